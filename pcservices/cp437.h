@@ -1,0 +1,15 @@
+// The characters of code page 437, the PC's character set, as Unicode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The glyph that the VGA shows for a code, control codes included
+// (code 27 shows an arrow, code 0 and 32 a blank).
+char32_t Cp437ToUnicode(uint8_t code);
+void AppendUtf8(std::string& out, char32_t codePoint);
+std::optional<uint8_t> UnicodeToCp437(char32_t codePoint);
+// Decodes one UTF-8 character at `text[pos]`, advancing pos; U+FFFD for
+// malformed input.
+char32_t DecodeUtf8(const std::string& text, size_t& pos);

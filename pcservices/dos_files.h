@@ -1,0 +1,46 @@
+// DOS file access for programs: files are named as on DOS and opened in the
+// current folder, which is the emulated drive. Every call returns a DOS error
+// number (0 for success) instead of failing.
+//
+// Names: '\' (or '/') separates folders, each part matches a host file or
+// folder in any letter case, a drive prefix such as "C:" names the same
+// current folder, and a path never climbs above it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int kDosOk = 0;
+inline constexpr int kDosFileNotFound = 2;
+inline constexpr int kDosPathNotFound = 3;
+inline constexpr int kDosTooManyOpenFiles = 4;
+inline constexpr int kDosAccessDenied = 5;
+inline constexpr int kDosInvalidHandle = 6;
+inline constexpr int kDosReadFault = 30;
+inline constexpr int kDosGeneralFailure = 31;
+
+inline constexpr uint8_t kDosEndOfText = 26;  // Ctrl-Z ends a text file
+inline constexpr size_t kTextLineLimit = 255;
+
+struct DosFile {
+  int handle = -1;
+};
+
+int DosOpen(std::string_view dosName, DosFile& file);
+int DosClose(DosFile& file);
+int DosFileSize(DosFile& file, uint32_t& size);
+// Reads up to count bytes; `got` receives how many came.
+int DosReadBlock(DosFile& file, uint8_t* bytes, size_t count, size_t& got);
+
+// Text reading. A line ends at a carriage return, optionally followed by a
+// line feed; a line feed alone ends no line; a Ctrl-Z ends the text. Of a
+// line only the first kTextLineLimit characters are kept.
+int DosTextEof(DosFile& file, bool& atEnd);
+int DosReadLine(DosFile& file, std::string& line);
+int DosReadChar(DosFile& file, uint8_t& ch);
+
+// Where the emulated drive lives: the host folder that DOS names resolve
+// in. The program entry sets it to the current folder.
+void SetDosDriveRoot(std::string hostFolder);

@@ -1,0 +1,62 @@
+// A frontend shows the machine and feeds it keys, time and sound: a window,
+// the user's terminal, or none at all (headless). All of them follow the
+// same scenario and trace rules; they differ in how they present, read keys
+// and pace time.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "pcservices/frontends/scenario.h"
+#include "pcservices/frontends/settings.h"
+#include "pcservices/machine.h"
+
+inline constexpr int kExitScenarioEnded = 124;
+inline constexpr int kExitBadSetting = 125;
+inline constexpr int kExitBreak = 255;
+
+class Frontend : public MachineHost {
+ public:
+  explicit Frontend(const MachineSettings& settings);
+  ~Frontend() override;
+
+  // Prepares the frontend before the program runs; false with a one-line
+  // message when it cannot start.
+  virtual bool Start(std::string& error) = 0;
+  // Whether the frontend paces machine time by the host's clock.
+  virtual bool RealTime() const = 0;
+  // Loads the scenario and opens the trace; false with a message.
+  bool Prepare(const std::string& scenarioText, std::string& error);
+
+  void Event(const MachineEvent& event) final;
+  [[noreturn]] void EndProgram(int exitCode) final;
+
+ protected:
+  // Sound, presentation and the like for a machine event.
+  virtual void OnMachineEvent(const MachineEvent&) {}
+  // Closes the window or restores the terminal before the final output.
+  virtual void Close() {}
+  // Whether the final screen goes to standard output in colour.
+  virtual bool FinalOutputInColour() const;
+
+  // Ends the run at once with a line on standard error (exit code 124).
+  [[noreturn]] void StopRun(int exitCode, const std::string& why);
+  // Advances the scenario; ends the run when the limit is passed.
+  void AdvanceScenario(bool programIdle);
+  int64_t LimitNs() const { return settings_.limitMs * 1'000'000; }
+
+  MachineSettings settings_;
+  ScenarioRunner scenario_;
+  bool hasScenario_ = false;
+
+ private:
+  void Trace(const std::string& line);
+  FILE* trace_ = nullptr;
+  bool ending_ = false;
+};
+
+std::unique_ptr<Frontend> MakeHeadlessFrontend(const MachineSettings& settings);
+// Nullptr when this build has no such frontend.
+std::unique_ptr<Frontend> MakeWindowFrontend(const MachineSettings& settings);
+std::unique_ptr<Frontend> MakeTerminalFrontend(const MachineSettings& settings);

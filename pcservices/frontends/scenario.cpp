@@ -1,0 +1,133 @@
+#include "pcservices/frontends/scenario.h"
+
+#include <cctype>
+#include <sstream>
+
+#include "pcservices/cp437.h"
+#include "pcservices/keyboard.h"
+#include "pcservices/machine.h"
+
+namespace {
+
+std::string Trim(const std::string& text) {
+  size_t start = 0;
+  while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+  size_t end = text.size();
+  while (end > start && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return text.substr(start, end - start);
+}
+
+bool ValidShotName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, std::string& error) {
+  steps.clear();
+  std::istringstream lines(text);
+  std::string raw;
+  int lineNumber = 0;
+  while (std::getline(lines, raw)) {
+    ++lineNumber;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    auto fail = [&](const std::string& what) {
+      error = "scenario line " + std::to_string(lineNumber) + ": " + what +
+              " (steps: key K..., type TEXT, idle, wait MS, shot NAME)";
+      return false;
+    };
+    std::string word = line.substr(0, line.find_first_of(" \t"));
+    std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+    ScenarioStep step;
+    step.line = lineNumber;
+    if (word == "key") {
+      step.kind = ScenarioStep::Kind::Keys;
+      std::istringstream names(rest);
+      std::string name;
+      while (names >> name) {
+        auto key = KeyFromName(name);
+        if (!key) return fail("unknown key '" + name + "'");
+        step.keyWords.push_back(key->keyWord);
+        step.ctrlBreak.push_back(key->isCtrlBreak);
+      }
+      if (step.keyWords.empty()) return fail("key needs at least one key name");
+    } else if (word == "type") {
+      step.kind = ScenarioStep::Kind::Keys;
+      // The text is what follows "type " on the raw line, spaces included.
+      size_t start = raw.find("type") + 5;
+      std::string typed = start <= raw.size() ? raw.substr(start) : "";
+      for (size_t pos = 0; pos < typed.size();) {
+        char32_t cp = DecodeUtf8(typed, pos);
+        auto code = UnicodeToCp437(cp);
+        if (!code) return fail("type: a character that the PC cannot type");
+        step.keyWords.push_back(KeyWordOfCharacter(*code));
+        step.ctrlBreak.push_back(false);
+      }
+      if (step.keyWords.empty()) return fail("type needs text");
+    } else if (word == "idle" && rest.empty()) {
+      step.kind = ScenarioStep::Kind::Idle;
+    } else if (word == "wait") {
+      step.kind = ScenarioStep::Kind::Wait;
+      char* end = nullptr;
+      double ms = std::strtod(rest.c_str(), &end);
+      if (rest.empty() || *end != '\0' || !(ms >= 0) || ms > 1e12) return fail("wait needs milliseconds");
+      step.waitNs = static_cast<int64_t>(ms * 1e6);
+    } else if (word == "shot") {
+      step.kind = ScenarioStep::Kind::Shot;
+      if (!ValidShotName(rest)) return fail("shot needs a name of letters, digits, '-', '_' and '.'");
+      step.shotName = rest;
+    } else {
+      return fail("unknown step '" + line + "'");
+    }
+    steps.push_back(std::move(step));
+  }
+  return true;
+}
+
+void ScenarioRunner::Advance(bool programIdle) {
+  while (next_ < steps_.size()) {
+    const ScenarioStep& step = steps_[next_];
+    switch (step.kind) {
+      case ScenarioStep::Kind::Keys:
+        for (size_t i = 0; i < step.keyWords.size(); ++i) {
+          if (step.ctrlBreak[i])
+            PushCtrlBreak();
+          else
+            PushKeyWord(step.keyWords[i]);
+        }
+        break;
+      case ScenarioStep::Kind::Idle:
+        if (!programIdle || !KeyBufferEmpty()) return;
+        break;
+      case ScenarioStep::Kind::Wait:
+        if (!waitEndNs_) waitEndNs_ = MachineTimeNs() + step.waitNs;
+        if (MachineTimeNs() < *waitEndNs_) return;
+        waitEndNs_.reset();
+        break;
+      case ScenarioStep::Kind::Shot:
+        if (takeShot) takeShot(step.shotName);
+        break;
+    }
+    ++next_;
+  }
+}
+
+void ScenarioRunner::RunRemainingAtEnd() {
+  for (; next_ < steps_.size(); ++next_)
+    if (steps_[next_].kind == ScenarioStep::Kind::Shot && takeShot) takeShot(steps_[next_].shotName);
+  waitEndNs_.reset();
+}
+
+bool ScenarioRunner::HoldingOnIdle() const {
+  return next_ < steps_.size() && steps_[next_].kind == ScenarioStep::Kind::Idle;
+}
+
+std::optional<int64_t> ScenarioRunner::WaitEndNs() const {
+  if (next_ < steps_.size() && steps_[next_].kind == ScenarioStep::Kind::Wait) return waitEndNs_;
+  return std::nullopt;
+}

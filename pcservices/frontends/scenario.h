@@ -1,0 +1,51 @@
+// A scenario: the steps that drive a run of the machine, one per line.
+//
+//   key K [K ...]   keys into the keyboard buffer (names as KeyFromName)
+//   type TEXT       the characters of the rest of the line, as keys
+//   idle            hold until the program waits for a key, buffer empty
+//   wait MS         hold until MS more milliseconds of machine time passed
+//   shot NAME       write NAME.png, NAME.txt and NAME.cells
+//
+// Blank lines and lines starting with '#' are ignored.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ScenarioStep {
+  enum class Kind { Keys, Idle, Wait, Shot } kind;
+  std::vector<uint16_t> keyWords;  // Keys
+  std::vector<bool> ctrlBreak;     // Keys: which of them is a Ctrl-Break
+  int64_t waitNs = 0;              // Wait
+  std::string shotName;            // Shot
+  int line = 0;
+};
+
+bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, std::string& error);
+
+class ScenarioRunner {
+ public:
+  void Load(std::vector<ScenarioStep> steps) { steps_ = std::move(steps); }
+  // What a shot step does; set by the frontend.
+  std::function<void(const std::string& name)> takeShot;
+
+  // Runs every step that can run now. programIdle: the program waits for a
+  // key and the buffer is empty.
+  void Advance(bool programIdle);
+  // At the program's end: shots record the final screen, keys are dropped,
+  // idle and wait no longer hold.
+  void RunRemainingAtEnd();
+
+  bool Finished() const { return next_ >= steps_.size(); }
+  bool HoldingOnIdle() const;
+  // When holding on a wait: the machine time at which it ends.
+  std::optional<int64_t> WaitEndNs() const;
+
+ private:
+  std::vector<ScenarioStep> steps_;
+  size_t next_ = 0;
+  std::optional<int64_t> waitEndNs_;
+};

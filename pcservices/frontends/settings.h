@@ -1,0 +1,32 @@
+// The machine settings, read from the environment once at program start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+enum class DisplayChoice { Automatic, Window, Terminal, Headless };
+
+struct MachineSettings {
+  std::string programName;
+  DisplayChoice display = DisplayChoice::Automatic;
+  std::optional<std::string> scriptPath;  // unset: the scenario comes from standard input
+  std::string shotFolder = ".";
+  int64_t limitMs = 600000;
+  std::optional<std::string> tracePath;
+  double speed = 1.0;  // 0 = no modelled cost
+  size_t heapBytes = 400 * 1024;
+  // Window settings.
+  int scale = 0;         // 0 = the largest integer scale that fits the screen
+  bool aspect4by3 = true;
+  bool smoothScaling = false;
+  int textDotWidth = 9;
+};
+
+// Reads the settings from a table of variables; false with a one-line
+// message naming the bad variable and what is valid.
+bool ParseMachineSettings(const std::map<std::string, std::string>& environment, MachineSettings& settings,
+                          std::string& error);
+std::map<std::string, std::string> MachineEnvironment();

@@ -1,0 +1,28 @@
+// The host's files as the machine's DOS file access needs them. One
+// implementation per platform: POSIX here, the browser build brings its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class HostFileError { None, NotFound, NotADirectory, IsADirectory, AccessDenied, TooManyOpen, Io };
+
+struct HostDirectoryEntry {
+  std::string name;
+  bool isDirectory;
+};
+
+class HostFiles {
+ public:
+  virtual ~HostFiles() = default;
+  virtual HostFileError ListDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) = 0;
+  virtual HostFileError OpenForReading(const std::string& path, int& hostHandle) = 0;
+  virtual HostFileError Read(int hostHandle, uint8_t* bytes, size_t count, size_t& got) = 0;
+  virtual HostFileError Size(int hostHandle, uint64_t& size) = 0;
+  virtual HostFileError Close(int hostHandle) = 0;
+};
+
+void InstallHostFiles(HostFiles* files);
+HostFiles* PosixHostFiles();

@@ -1,0 +1,288 @@
+#include "pcservices/text_console.h"
+
+#include "pcservices/keyboard.h"
+#include "pcservices/machine.h"
+#include "pcservices/machine_internal.h"
+#include "pcservices/speaker.h"
+#include "pcservices/vga_services.h"
+
+namespace {
+
+struct ConsoleState {
+  uint8_t attribute = 0x07;
+  uint8_t startUpAttribute = 0x07;
+  int lastTextMode = kVideoModeText;
+  ConsoleWindow window = {1, 1, kScreenColumns, kScreenRows};
+  bool breakEnabled = true;
+  bool scanCodePending = false;
+  uint8_t pendingScanCode = 0;
+  bool emptyPollSeen = false;
+  uint64_t emptyPollActivity = 0;
+};
+
+ConsoleState Console;
+
+constexpr int kBellHz = 896;  // the BIOS beep: timer divisor 1331
+constexpr int kBellMs = 125;
+
+bool IsTextMode(int mode) { return (mode >= 0 && mode <= 3) || mode == 7; }
+
+size_t CellOffset(int x, int y) { return static_cast<size_t>(y * kScreenColumns + x) * 2; }
+
+void StoreCell(int x, int y, uint8_t ch, uint8_t attribute) {
+  const uint8_t cell[2] = {ch, attribute};
+  WriteTextCells(CellOffset(x, y), cell, 2);
+}
+
+// Scrolls the rectangle of rows top..bottom, columns left..right (0-based)
+// up by one row and blanks its bottom row in the given attribute.
+void ScrollUp(int left, int top, int right, int bottom, uint8_t attribute) {
+  const uint8_t* cells = TextCells();
+  const size_t width = static_cast<size_t>(right - left + 1) * 2;
+  for (int y = top; y < bottom; ++y) {
+    uint8_t row[kScreenColumns * 2];
+    for (size_t i = 0; i < width; ++i) row[i] = cells[CellOffset(left, y + 1) + i];
+    WriteTextCells(CellOffset(left, y), row, width);
+  }
+  for (int x = left; x <= right; ++x) StoreCell(x, bottom, ' ', attribute);
+}
+
+// Moves the cursor one row down inside the window, scrolling the window
+// when it stands on the bottom row.
+void WindowLineFeed(int& y) {
+  const ConsoleWindow& w = Console.window;
+  if (y + 1 > w.bottom - 1)
+    ScrollUp(w.left - 1, w.top - 1, w.right - 1, w.bottom - 1, Console.attribute);
+  else
+    ++y;
+}
+
+void Beep() {
+  StartTone(kBellHz);
+  PauseMs(kBellMs);
+  StopTone();
+}
+
+void ConsoleOutput(uint8_t ch) {
+  BiosCursor cursor = BiosCursorPosition();
+  int x = cursor.x;
+  int y = cursor.y;
+  const ConsoleWindow& w = Console.window;
+  switch (ch) {
+    case 7:
+      Beep();
+      return;
+    case 8:
+      if (x > w.left - 1) --x;
+      break;
+    case 10:
+      WindowLineFeed(y);
+      break;
+    case 13:
+      x = w.left - 1;
+      break;
+    default:
+      StoreCell(x, y, ch, Console.attribute);
+      if (++x > w.right - 1) {
+        x = w.left - 1;
+        WindowLineFeed(y);
+      }
+      break;
+  }
+  SetBiosCursorPosition(x, y);
+}
+
+[[noreturn]] void BreakExit() {
+  ClearBreakFlag();
+  ClearKeyBuffer();
+  ConsoleOutput('^');
+  ConsoleOutput('C');
+  ConsoleOutput(13);
+  ConsoleOutput(10);
+  EndMachineProgram(255);
+}
+
+void CheckBreak() {
+  if (Console.breakEnabled && BreakFlag()) BreakExit();
+}
+
+}  // namespace
+
+void ResetConsoleState() { Console = ConsoleState{}; }
+
+uint8_t CurrentAttribute() { return Console.attribute; }
+void SetCurrentAttribute(uint8_t attribute) { Console.attribute = attribute; }
+uint8_t StartUpAttribute() { return Console.startUpAttribute; }
+int LastTextMode() { return Console.lastTextMode; }
+ConsoleWindow CurrentWindow() { return Console.window; }
+
+void StartConsole() {
+  BiosCursor cursor = BiosCursorPosition();
+  Console = ConsoleState{};
+  Console.startUpAttribute = TextCells()[CellOffset(cursor.x, cursor.y) + 1] & 0x7F;
+  Console.attribute = Console.startUpAttribute;
+  int mode = CurrentVideoMode();
+  Console.lastTextMode = IsTextMode(mode) ? mode : kVideoModeText;
+}
+
+void SelectTextMode(int mode) {
+  NoteProgramActivity();
+  if (!IsTextMode(mode)) mode = kVideoModeText;
+  SetVideoMode(mode);
+  Console.lastTextMode = mode;
+  Console.window = {1, 1, kScreenColumns, kScreenRows};
+  Console.attribute = Console.startUpAttribute;
+  SetBiosCursorPosition(0, 0);
+}
+
+void SetWindow(int left, int top, int right, int bottom) {
+  NoteProgramActivity();
+  if (left < 1 || left > right || right > kScreenColumns) return;
+  if (top < 1 || top > bottom || bottom > kScreenRows) return;
+  Console.window = {left, top, right, bottom};
+  SetBiosCursorPosition(left - 1, top - 1);
+}
+
+void MoveCursor(int column, int row) {
+  NoteProgramActivity();
+  const ConsoleWindow& w = Console.window;
+  if (column < 1 || row < 1) return;
+  if (column > w.right - w.left + 1 || row > w.bottom - w.top + 1) return;
+  SetBiosCursorPosition(w.left - 1 + column - 1, w.top - 1 + row - 1);
+}
+
+int CursorColumn() { return BiosCursorPosition().x - (Console.window.left - 1) + 1; }
+int CursorRow() { return BiosCursorPosition().y - (Console.window.top - 1) + 1; }
+
+void SetForeground(int colour) {
+  uint8_t a = static_cast<uint8_t>((Console.attribute & 0x70) | (colour & 15));
+  if ((colour & 0xF0) != 0) a |= 0x80;
+  Console.attribute = a;
+}
+
+void SetBackground(int colour) {
+  Console.attribute = static_cast<uint8_t>((Console.attribute & 0x8F) | ((colour & 7) << 4));
+}
+
+void ClearWindow() {
+  NoteProgramActivity();
+  const ConsoleWindow& w = Console.window;
+  for (int y = w.top - 1; y <= w.bottom - 1; ++y)
+    for (int x = w.left - 1; x <= w.right - 1; ++x) StoreCell(x, y, ' ', Console.attribute);
+  SetBiosCursorPosition(w.left - 1, w.top - 1);
+}
+
+void ClearLineEnd() {
+  NoteProgramActivity();
+  BiosCursor cursor = BiosCursorPosition();
+  for (int x = cursor.x; x <= Console.window.right - 1; ++x)
+    StoreCell(x, cursor.y, ' ', Console.attribute);
+}
+
+void PutChar(uint8_t ch) {
+  NoteProgramActivity();
+  CheckBreak();
+  ConsoleOutput(ch);
+}
+
+void PutText(std::string_view text) {
+  for (char c : text) PutChar(static_cast<uint8_t>(c));
+}
+
+void NewLine() {
+  PutChar(13);
+  PutChar(10);
+}
+
+void SetBreakEnabled(bool enabled) { Console.breakEnabled = enabled; }
+bool BreakEnabled() { return Console.breakEnabled; }
+
+bool KeyAvailable() {
+  ChargeCost(kBiosCallCostNs);
+  if (Console.scanCodePending || !KeyBufferEmpty()) return true;
+  if (Console.emptyPollSeen && Console.emptyPollActivity == ProgramActivitySerial()) {
+    SyncWithHost(SyncReason::ProgramIdle);
+  } else {
+    Console.emptyPollSeen = true;
+    Console.emptyPollActivity = ProgramActivitySerial();
+  }
+  return !KeyBufferEmpty();
+}
+
+uint8_t GetKey() {
+  NoteProgramActivity();
+  if (Console.scanCodePending) {
+    Console.scanCodePending = false;
+    return Console.pendingScanCode;
+  }
+  CheckBreak();
+  while (KeyBufferEmpty()) {
+    SyncWithHost(SyncReason::ProgramIdle);
+    CheckBreak();
+  }
+  ChargeCost(kBiosCallCostNs);
+  uint16_t word = PopKeyWord();
+  if (word == kCtrlBreakKeyWord && BreakFlag()) {
+    ClearBreakFlag();
+    return 3;
+  }
+  uint8_t ch = static_cast<uint8_t>(word & 0xFF);
+  if (ch == 0) {
+    Console.scanCodePending = true;
+    Console.pendingScanCode = static_cast<uint8_t>(word >> 8);
+  }
+  return ch;
+}
+
+void PauseMs(int ms) {
+  NoteProgramActivity();
+  if (ms > 0) AdvanceMachineTime(static_cast<int64_t>(ms) * 1'000'000);
+}
+
+void StartTone(int hz) {
+  NoteProgramActivity();
+  if (hz < 19) return;
+  uint32_t divisor = static_cast<uint32_t>(kPitClockHz / hz);
+  if (divisor == 0) divisor = 1;
+  NoteRequestedToneHz(hz);
+  PortOut(0x43, 0xB6);
+  PortOut(0x42, static_cast<uint8_t>(divisor & 0xFF));
+  PortOut(0x42, static_cast<uint8_t>(divisor >> 8));
+  PortOut(0x61, PortIn(0x61) | 3);
+}
+
+void StopTone() {
+  NoteProgramActivity();
+  PortOut(0x61, PortIn(0x61) & static_cast<uint8_t>(~3));
+}
+
+void WriteDosOutput(std::string_view text) {
+  for (char c : text) {
+    uint8_t ch = static_cast<uint8_t>(c);
+    BiosCursor cursor = BiosCursorPosition();
+    int x = cursor.x;
+    int y = cursor.y;
+    auto lineFeed = [&] {
+      if (y == kScreenRows - 1)
+        ScrollUp(0, 0, kScreenColumns - 1, kScreenRows - 1, TextCells()[CellOffset(x, y) + 1]);
+      else
+        ++y;
+    };
+    if (ch == 13) {
+      x = 0;
+    } else if (ch == 10) {
+      lineFeed();
+    } else if (ch == 8) {
+      if (x > 0) --x;
+    } else if (ch == 7) {
+      Beep();
+    } else {
+      StoreCell(x, y, ch, TextCells()[CellOffset(x, y) + 1]);
+      if (++x == kScreenColumns) {
+        x = 0;
+        lineFeed();
+      }
+    }
+    SetBiosCursorPosition(x, y);
+  }
+}

@@ -1,0 +1,57 @@
+// The windowed console of the 80x25 colour text screen, with keyboard,
+// pauses and the speaker. Positions seen by callers count from the window's
+// top left corner (1, 1).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+// The attribute used by writes and clears.
+uint8_t CurrentAttribute();
+void SetCurrentAttribute(uint8_t attribute);
+// The attribute found under the cursor when the console started, bit 7 clear.
+uint8_t StartUpAttribute();
+// The text mode last in force.
+int LastTextMode();
+
+struct ConsoleWindow {
+  int left, top, right, bottom;  // 1-based screen coordinates
+};
+ConsoleWindow CurrentWindow();
+
+// Starts the console on the machine as found: reads the start-up attribute
+// and the mode. Every program calls it first (the program entry does).
+void StartConsole();
+
+void SelectTextMode(int mode);
+void SetWindow(int left, int top, int right, int bottom);
+void MoveCursor(int column, int row);
+int CursorColumn();
+int CursorRow();
+void SetForeground(int colour);
+void SetBackground(int colour);
+void ClearWindow();
+void ClearLineEnd();
+void PutChar(uint8_t ch);
+void PutText(std::string_view text);
+void NewLine();
+
+// The break setting: on at start-up. When on, a Ctrl-Break seen by GetKey or
+// PutChar writes "^C", a new line, and ends the program with exit code 255.
+void SetBreakEnabled(bool enabled);
+bool BreakEnabled();
+
+bool KeyAvailable();
+uint8_t GetKey();
+
+void PauseMs(int ms);
+void StartTone(int hz);
+void StopTone();
+
+// Writes text as DOS writes to standard output: at the BIOS cursor, over the
+// whole screen, keeping each cell's attribute, scrolling the whole screen.
+// Used by the run-time failure report and the break report.
+void WriteDosOutput(std::string_view text);

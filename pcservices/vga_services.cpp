@@ -1,0 +1,282 @@
+#include "pcservices/vga_services.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pcservices/machine.h"
+#include "pcservices/machine_internal.h"
+
+namespace {
+
+struct VgaState {
+  int mode = kVideoModeText;
+  uint8_t textCells[kTextCellsSize];
+  uint8_t frameBuffer[kFrameBufferSize];
+  uint8_t dac[kPaletteBytes];
+  int dacWriteIndex = 0;  // entry being written
+  int dacWriteComponent = 0;
+  int dacReadIndex = 0;
+  int dacReadComponent = 0;
+  bool dacLastAccessWasRead = false;
+  uint8_t crtcIndex = 0;
+  uint8_t crtc[32];
+  BiosCursor cursor = {0, 0};
+};
+
+VgaState Vga;
+
+constexpr uint8_t kCursorStartLine = 13;  // cursor covers scan lines 13 and 14
+constexpr uint8_t kCursorEndLine = 14;
+
+void ClearTextCells() {
+  for (int i = 0; i < kTextCellsSize; i += 2) {
+    Vga.textCells[i] = ' ';
+    Vga.textCells[i + 1] = 0x07;
+  }
+}
+
+void PostCursorEventIfChanged(bool wasShown) {
+  bool shown = HardwareCursorShown();
+  if (shown != wasShown)
+    PostMachineEvent(shown ? MachineEventKind::CursorShown : MachineEventKind::CursorHidden, 0);
+}
+
+// Standard VGA 256-colour default: 16 EGA colours, 16 greys, then nine
+// hue wheels of 24 (three intensities by three saturations), then black.
+void AppendHueWheel(uint8_t*& out, const uint8_t levels[5]) {
+  // (red, green, blue) level indices around the wheel from blue to blue.
+  static const uint8_t wheel[24][3] = {
+      {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
+      {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
+      {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4},
+  };
+  for (const auto& rgb : wheel)
+    for (uint8_t level : rgb) *out++ = levels[level];
+}
+
+}  // namespace
+
+void DefaultTextPalette(uint8_t out[kPaletteBytes]) {
+  std::memset(out, 0, kPaletteBytes);
+  // The 64 EGA colours: bits 2, 1, 0 are red, green, blue at 2/3, bits 5, 4,
+  // 3 the same at 1/3.
+  for (int i = 0; i < 64; ++i) {
+    out[i * 3 + 0] = static_cast<uint8_t>(((i >> 2) & 1) * 42 + ((i >> 5) & 1) * 21);
+    out[i * 3 + 1] = static_cast<uint8_t>(((i >> 1) & 1) * 42 + ((i >> 4) & 1) * 21);
+    out[i * 3 + 2] = static_cast<uint8_t>(((i >> 0) & 1) * 42 + ((i >> 3) & 1) * 21);
+  }
+}
+
+void Default256ColourPalette(uint8_t out[kPaletteBytes]) {
+  std::memset(out, 0, kPaletteBytes);
+  uint8_t text[kPaletteBytes];
+  DefaultTextPalette(text);
+  for (int c = 0; c < 16; ++c)
+    std::memcpy(out + c * 3, text + kTextColourDacIndex[c] * 3, 3);
+  static const uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  for (int i = 0; i < 16; ++i) std::memset(out + (16 + i) * 3, greys[i], 3);
+  static const uint8_t wheels[9][5] = {
+      {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+  };
+  uint8_t* p = out + 32 * 3;
+  for (const auto& levels : wheels) AppendHueWheel(p, levels);
+}
+
+void ResetVideoHardware() {
+  Vga = VgaState{};
+  ClearTextCells();
+  std::memset(Vga.frameBuffer, 0, sizeof Vga.frameBuffer);
+  DefaultTextPalette(Vga.dac);
+  std::memset(Vga.crtc, 0, sizeof Vga.crtc);
+  Vga.crtc[kCrtcCursorStart] = kCursorStartLine;
+  Vga.crtc[kCrtcCursorEnd] = kCursorEndLine;
+}
+
+void PortOut(uint16_t port, uint8_t value) {
+  NoteProgramActivity();
+  ChargeCost(kPortOutCostNs);
+  if (IsSpeakerPort(port)) {
+    SpeakerPortOut(port, value);
+    return;
+  }
+  switch (port) {
+    case kPortDacWriteIndex:
+      Vga.dacWriteIndex = value;
+      Vga.dacWriteComponent = 0;
+      Vga.dacLastAccessWasRead = false;
+      break;
+    case kPortDacReadIndex:
+      Vga.dacReadIndex = value;
+      Vga.dacReadComponent = 0;
+      Vga.dacLastAccessWasRead = true;
+      break;
+    case kPortDacData:
+      Vga.dac[Vga.dacWriteIndex * 3 + Vga.dacWriteComponent] = value & 0x3F;
+      if (++Vga.dacWriteComponent == 3) {
+        Vga.dacWriteComponent = 0;
+        Vga.dacWriteIndex = (Vga.dacWriteIndex + 1) & 0xFF;
+      }
+      break;
+    case kPortCrtcIndex:
+      Vga.crtcIndex = value & 0x1F;
+      break;
+    case kPortCrtcData: {
+      bool wasShown = HardwareCursorShown();
+      Vga.crtc[Vga.crtcIndex] = value;
+      PostCursorEventIfChanged(wasShown);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+uint8_t PortIn(uint16_t port) {
+  NoteProgramActivity();
+  ChargeCost(kPortInCostNs);
+  if (IsSpeakerPort(port)) return SpeakerPortIn(port);
+  switch (port) {
+    case kPortDacData: {
+      uint8_t value = Vga.dac[Vga.dacReadIndex * 3 + Vga.dacReadComponent];
+      if (++Vga.dacReadComponent == 3) {
+        Vga.dacReadComponent = 0;
+        Vga.dacReadIndex = (Vga.dacReadIndex + 1) & 0xFF;
+      }
+      return value;
+    }
+    case kPortDacReadIndex:
+      return Vga.dacLastAccessWasRead ? 0x03 : 0x00;  // the DAC state register
+    case kPortDacWriteIndex:
+      return static_cast<uint8_t>(Vga.dacWriteIndex);
+    case kPortCrtcIndex:
+      return Vga.crtcIndex;
+    case kPortCrtcData:
+      return Vga.crtc[Vga.crtcIndex];
+    case kPortInputStatus0:
+      // Bit 0 is reserved on a standard VGA and reads 0.
+      return 0x00;
+    case kPortInputStatus1: {
+      // Bit 3 is the vertical retrace at 70.087 Hz, about 1.1 ms of each
+      // 14.27 ms frame; bit 0 follows display enable roughly.
+      const int64_t frameNs = 14'268'000;
+      int64_t within = MachineTimeNs() % frameNs;
+      bool retrace = within >= frameNs - 1'144'000;
+      return static_cast<uint8_t>((retrace ? 0x09 : 0x00));
+    }
+    default:
+      return 0xFF;
+  }
+}
+
+void SetVideoMode(int mode) {
+  NoteProgramActivity();
+  bool wasShown = HardwareCursorShown();
+  Vga.mode = mode == kVideoMode13h ? kVideoMode13h : kVideoModeText;
+  // The card has one memory behind both screens: a mode set clears it all.
+  ClearTextCells();
+  std::memset(Vga.frameBuffer, 0, sizeof Vga.frameBuffer);
+  if (Vga.mode == kVideoMode13h) {
+    Default256ColourPalette(Vga.dac);
+    ChargeCost(kFrameBufferSize * kVideoMemoryByteCostNs);
+  } else {
+    DefaultTextPalette(Vga.dac);
+    ChargeCost(kTextCellsSize * kVideoMemoryByteCostNs);
+  }
+  Vga.crtc[kCrtcCursorStart] = kCursorStartLine;
+  Vga.crtc[kCrtcCursorEnd] = kCursorEndLine;
+  Vga.cursor = {0, 0};
+  ChargeCost(kPaletteBytes * kPortOutCostNs);
+  PostMachineEvent(MachineEventKind::ModeSet, mode);
+  PostCursorEventIfChanged(wasShown);
+}
+
+int CurrentVideoMode() { return Vga.mode; }
+
+void WriteDac(int index, uint8_t red, uint8_t green, uint8_t blue) {
+  PortOut(kPortDacWriteIndex, static_cast<uint8_t>(index));
+  PortOut(kPortDacData, red);
+  PortOut(kPortDacData, green);
+  PortOut(kPortDacData, blue);
+}
+
+DacEntry ReadDac(int index) {
+  PortOut(kPortDacReadIndex, static_cast<uint8_t>(index));
+  DacEntry entry;
+  entry.red = PortIn(kPortDacData);
+  entry.green = PortIn(kPortDacData);
+  entry.blue = PortIn(kPortDacData);
+  return entry;
+}
+
+void WriteDacBlock(int first, int count, const uint8_t* table) {
+  NoteProgramActivity();
+  for (int i = 0; i < count; ++i) {
+    int entry = (first + i) & 0xFF;
+    for (int c = 0; c < 3; ++c) Vga.dac[entry * 3 + c] = table[i * 3 + c] & 0x3F;
+  }
+  ChargeCost(kPortOutCostNs * (1 + 3 * count));
+}
+
+void ReadDacBlock(int first, int count, uint8_t* table) {
+  NoteProgramActivity();
+  for (int i = 0; i < count; ++i) {
+    int entry = (first + i) & 0xFF;
+    std::memcpy(table + i * 3, Vga.dac + entry * 3, 3);
+  }
+  ChargeCost(kPortOutCostNs + kPortInCostNs * 3 * count);
+}
+
+const uint8_t* DacEntries() { return Vga.dac; }
+
+void HideHardwareCursor() {
+  MaskInterrupts();
+  PortOut(kPortCrtcIndex, kCrtcCursorStart);
+  PortOut(kPortCrtcData, PortIn(kPortCrtcData) | kCursorDisableBit);
+  UnmaskInterrupts();
+}
+
+void ShowHardwareCursor() {
+  MaskInterrupts();
+  PortOut(kPortCrtcIndex, kCrtcCursorStart);
+  PortOut(kPortCrtcData, PortIn(kPortCrtcData) & static_cast<uint8_t>(~kCursorDisableBit));
+  UnmaskInterrupts();
+}
+
+bool HardwareCursorShown() { return (Vga.crtc[kCrtcCursorStart] & kCursorDisableBit) == 0; }
+
+uint8_t CrtcRegister(uint8_t index) { return Vga.crtc[index & 0x1F]; }
+
+const uint8_t* TextCells() { return Vga.textCells; }
+const uint8_t* FrameBuffer() { return Vga.frameBuffer; }
+
+void WriteTextCells(size_t offset, const uint8_t* bytes, size_t count) {
+  NoteProgramActivity();
+  if (offset >= kTextCellsSize) return;
+  count = std::min(count, kTextCellsSize - offset);
+  std::memcpy(Vga.textCells + offset, bytes, count);
+  ChargeCost(static_cast<int64_t>(count) * kVideoMemoryByteCostNs);
+}
+
+void WriteTextCell(int column, int row, uint8_t character, uint8_t attribute) {
+  const uint8_t cell[2] = {character, attribute};
+  WriteTextCells(static_cast<size_t>((row - 1) * 160 + (column - 1) * 2), cell, 2);
+}
+
+void WriteFrameBuffer(size_t offset, const uint8_t* bytes, size_t count) {
+  NoteProgramActivity();
+  if (offset >= kFrameBufferSize) return;
+  count = std::min(count, kFrameBufferSize - offset);
+  std::memcpy(Vga.frameBuffer + offset, bytes, count);
+  ChargeCost(static_cast<int64_t>(count) * kVideoMemoryByteCostNs);
+}
+
+BiosCursor BiosCursorPosition() { return Vga.cursor; }
+
+void SetBiosCursorPosition(int x, int y) {
+  Vga.cursor = {x, y};
+  uint16_t location = static_cast<uint16_t>(y * 80 + x);
+  Vga.crtc[0x0E] = static_cast<uint8_t>(location >> 8);
+  Vga.crtc[0x0F] = static_cast<uint8_t>(location & 0xFF);
+}

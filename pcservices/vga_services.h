@@ -1,0 +1,78 @@
+// The video hardware as programs reach it directly: mode set, the DAC by
+// port and by BIOS block function, the two screen memories, the CRTC cursor
+// bit and the I/O ports behind them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int kVideoModeText = 3;
+inline constexpr int kVideoMode13h = 0x13;
+
+inline constexpr int kTextCellsSize = 4096;   // one text page; 4000 bytes shown
+inline constexpr int kTextScreenBytes = 4000;
+inline constexpr int kFrameBufferWidth = 320;
+inline constexpr int kFrameBufferHeight = 200;
+inline constexpr int kFrameBufferSize = kFrameBufferWidth * kFrameBufferHeight;
+inline constexpr int kPaletteEntries = 256;
+inline constexpr int kPaletteBytes = kPaletteEntries * 3;
+
+// I/O ports of the VGA.
+inline constexpr uint16_t kPortInputStatus0 = 0x3C2;
+inline constexpr uint16_t kPortDacReadIndex = 0x3C7;
+inline constexpr uint16_t kPortDacWriteIndex = 0x3C8;
+inline constexpr uint16_t kPortDacData = 0x3C9;
+inline constexpr uint16_t kPortCrtcIndex = 0x3D4;
+inline constexpr uint16_t kPortCrtcData = 0x3D5;
+inline constexpr uint16_t kPortInputStatus1 = 0x3DA;
+inline constexpr uint8_t kCrtcCursorStart = 0x0A;
+inline constexpr uint8_t kCrtcCursorEnd = 0x0B;
+inline constexpr uint8_t kCursorDisableBit = 0x20;
+
+void PortOut(uint16_t port, uint8_t value);
+uint8_t PortIn(uint16_t port);
+
+// The video BIOS mode set: 0x13 gives 320x200 with 256 colours, the frame
+// buffer all 0 and the default palette; 3 (and any other mode) the 80x25
+// colour text mode with the default palette and a blank screen.
+void SetVideoMode(int mode);
+int CurrentVideoMode();
+
+void WriteDac(int index, uint8_t red, uint8_t green, uint8_t blue);
+struct DacEntry {
+  uint8_t red, green, blue;
+};
+DacEntry ReadDac(int index);
+// Video BIOS functions 0x1012 and 0x1017: red, green, blue bytes per entry.
+void WriteDacBlock(int first, int count, const uint8_t* table);
+void ReadDacBlock(int first, int count, uint8_t* table);
+// The DAC as it stands, 768 bytes of 6-bit values; for frontends and tests.
+const uint8_t* DacEntries();
+
+void HideHardwareCursor();
+void ShowHardwareCursor();
+bool HardwareCursorShown();
+uint8_t CrtcRegister(uint8_t index);
+
+// The screen memories. Reading is free; writes go through these calls so
+// that they cost ISA bus time like the real card.
+const uint8_t* TextCells();
+const uint8_t* FrameBuffer();
+void WriteTextCells(size_t offset, const uint8_t* bytes, size_t count);
+void WriteTextCell(int column, int row, uint8_t character, uint8_t attribute);
+void WriteFrameBuffer(size_t offset, const uint8_t* bytes, size_t count);
+
+// Where the console's BIOS cursor stands, 0-based screen coordinates.
+struct BiosCursor {
+  int x, y;
+};
+BiosCursor BiosCursorPosition();
+void SetBiosCursorPosition(int x, int y);
+
+// The attribute controller's palette: text colour c shows DAC entry
+// kTextColourDacIndex[c].
+inline constexpr uint8_t kTextColourDacIndex[16] = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                    56, 57, 58, 59, 60, 61, 62, 63};
+// The DAC contents that the BIOS loads for each mode.
+void DefaultTextPalette(uint8_t out[kPaletteBytes]);
+void Default256ColourPalette(uint8_t out[kPaletteBytes]);

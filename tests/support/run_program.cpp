@@ -1,0 +1,51 @@
+#include "tests/support/run_program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& scenario,
+                       const std::map<std::string, std::string>& extra) {
+  namespace fs = std::filesystem;
+  const fs::path io = fs::path(folder) / ".run";
+  fs::create_directories(io);
+  const std::string in = (io / "scenario").string(), out = (io / "stdout").string(),
+                    err = (io / "stderr").string(), trace = (io / "trace").string();
+  std::ofstream(in, std::ios::binary) << scenario;
+
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    int input = open(in.c_str(), O_RDONLY);
+    int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(input, 0);
+    dup2(output, 1);
+    dup2(error, 2);
+    setenv("PCSERVICES_DISPLAY", "headless", 1);
+    setenv("PCSERVICES_TRACE", trace.c_str(), 1);
+    unsetenv("PCSERVICES_SCRIPT");
+    for (const auto& [name, value] : extra) setenv(name.c_str(), value.c_str(), 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ProgramRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.standardOutput = ReadFileBytes(out);
+  run.standardError = ReadFileBytes(err);
+  run.trace = ReadFileBytes(trace);
+  return run;
+}

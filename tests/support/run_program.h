@@ -1,0 +1,20 @@
+// Runs one of the programs as a user would, headless, with a scenario, and
+// collects what it left: exit code, standard output and error, the trace.
+#pragma once
+
+#include <map>
+#include <string>
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string standardOutput;
+  std::string standardError;
+  std::string trace;
+};
+
+// program: the path of the executable; folder: where it runs (its drive);
+// scenario: the steps, given on standard input; extra: more settings.
+ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& scenario,
+                       const std::map<std::string, std::string>& extra = {});
+
+std::string ReadFileBytes(const std::string& path);

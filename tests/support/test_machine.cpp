@@ -1,0 +1,91 @@
+#include "tests/support/test_machine.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "pcservices/dos_files.h"
+#include "pcservices/host_files.h"
+#include "pcservices/keyboard.h"
+#include "pcservices/text_console.h"
+#include "pcservices/vga_services.h"
+
+void TestHost::Sync(SyncReason reason) {
+  for (auto it = timedKeys.begin(); it != timedKeys.end();) {
+    if (it->timeNs <= MachineTimeNs()) {
+      PushKeyWord(it->keyWord);
+      it = timedKeys.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  int64_t next = INT64_MAX;
+  for (const TimedKey& key : timedKeys) next = std::min(next, key.timeNs);
+  if (reason == SyncReason::ProgramIdle && KeyBufferEmpty()) {
+    ++idleSyncs;
+    if (!keysWhenIdle.empty()) {
+      PushKeyWord(keysWhenIdle.front());
+      keysWhenIdle.erase(keysWhenIdle.begin());
+    } else if (next != INT64_MAX) {
+      SetMachineTimeNs(next);
+      Sync(SyncReason::TimeDue);
+      return;
+    } else {
+      throw ProgramIdled{};
+    }
+  }
+  SetNextSyncTimeNs(next);
+}
+
+void MachineTest::SetUp() {
+  InstallMachineHost(&host);
+  InstallHostFiles(PosixHostFiles());
+  SetDosDriveRoot(".");
+  SetMachineSpeed(1.0);
+  ResetMachine();
+  SetNextSyncTimeNs(INT64_MAX);
+  StartConsole();
+}
+
+void MachineTest::TearDown() { InstallMachineHost(nullptr); }
+
+uint8_t CharAt(int column, int row) { return TextCells()[((row - 1) * 80 + column - 1) * 2]; }
+uint8_t AttributeAt(int column, int row) { return TextCells()[((row - 1) * 80 + column - 1) * 2 + 1]; }
+
+std::string ScreenRow(int row) {
+  std::string text;
+  for (int column = 1; column <= 80; ++column) text += static_cast<char>(CharAt(column, row));
+  return text;
+}
+
+std::vector<MachineEvent> EventsOf(const TestHost& host, MachineEventKind kind) {
+  std::vector<MachineEvent> found;
+  for (const MachineEvent& event : host.events)
+    if (event.kind == kind) found.push_back(event);
+  return found;
+}
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "artpack-test-XXXXXX").string();
+  path_ = mkdtemp(pattern.data());
+  SetDosDriveRoot(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+  std::filesystem::remove_all(path_, ignored);
+  SetDosDriveRoot(".");
+}
+
+void ScratchFolder::Write(const std::string& relativePath, const std::string& bytes) const {
+  std::filesystem::path full = std::filesystem::path(path_) / relativePath;
+  std::filesystem::create_directories(full.parent_path());
+  std::ofstream(full, std::ios::binary) << bytes;
+}
+
+void ScratchFolder::MakeFolder(const std::string& relativePath) const {
+  std::filesystem::create_directories(std::filesystem::path(path_) / relativePath);
+}
