@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include "pcservices/vga_services.h"
 
 void TestHost::Sync(SyncReason reason) {
+  syncReasons.push_back(reason);
+  if (InterruptsMasked()) syncedWhileMasked = true;
   for (auto it = timedKeys.begin(); it != timedKeys.end();) {
     if (it->timeNs <= MachineTimeNs()) {
       PushKeyWord(it->keyWord);

@@ -34,6 +34,8 @@ class TestHost final : public MachineHost {
   };
   std::vector<TimedKey> timedKeys;
   int idleSyncs = 0;
+  std::vector<SyncReason> syncReasons;
+  bool syncedWhileMasked = false;
 };
 
 // The fixture: a machine at power-on with the console started, and the

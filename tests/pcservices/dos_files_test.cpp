@@ -1,0 +1,189 @@
+// DOS file access: names in DOS style, the text reading rules and the DOS
+// error numbers of failures.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "pcservices/dos_files.h"
+#include "pcservices/host_files.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+class DosFilesTest : public MachineTest {};
+
+std::vector<std::string> ReadLines(const std::string& name) {
+  DosFile file;
+  EXPECT_EQ(DosOpen(name, file), kDosOk);
+  std::vector<std::string> lines;
+  for (;;) {
+    bool atEnd = false;
+    EXPECT_EQ(DosTextEof(file, atEnd), kDosOk);
+    if (atEnd) break;
+    std::string line;
+    EXPECT_EQ(DosReadLine(file, line), kDosOk);
+    lines.push_back(line);
+  }
+  EXPECT_EQ(DosClose(file), kDosOk);
+  return lines;
+}
+
+TEST_F(DosFilesTest, TextLinesEndAtCarriageReturnAndTheTextAtCtrlZ) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"CR alone", "one\rtwo\r", {"one", "two"}},
+      {"LF alone ends no line", "one\ntwo\n", {"one\ntwo\n"}},
+      {"LF CR", "one\n\rtwo", {"one\n", "two"}},
+      {"last line without an end", "one\r\ntwo", {"one", "two"}},
+      {"empty lines", "\r\n\r\nx\r\n\r\n", {"", "", "x", ""}},
+      {"Ctrl-Z ends the text", std::string("one\r\nt\x1Awo\r\nthree\r\n"), {"one", "t"}},
+      {"Ctrl-Z at a line start", std::string("one\r\n\x1Atwo"), {"one"}},
+      {"empty file", "", {}},
+      {"a long line keeps 255 characters", std::string(300, 'a') + "\r\nb", {std::string(255, 'a'), "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    folder.Write("TEXT.DAT", c.bytes);
+    EXPECT_EQ(ReadLines("TEXT.DAT"), c.lines);
+  }
+}
+
+TEST_F(DosFilesTest, CharactersStopAtCtrlZ) {
+  ScratchFolder folder;
+  folder.Write("ART.ANS", std::string("a\r\n\x1A" "b", 5));
+  DosFile file;
+  ASSERT_EQ(DosOpen("art.ans", file), kDosOk);
+  std::string read;
+  for (;;) {
+    bool atEnd = false;
+    ASSERT_EQ(DosTextEof(file, atEnd), kDosOk);
+    if (atEnd) break;
+    uint8_t ch = 0;
+    ASSERT_EQ(DosReadChar(file, ch), kDosOk);
+    read += static_cast<char>(ch);
+  }
+  EXPECT_EQ(read, "a\r\n");
+  DosClose(file);
+}
+
+TEST_F(DosFilesTest, NamesMatchInAnyCaseWithBackslashesAndDrives) {
+  ScratchFolder folder;
+  folder.Write("Art/Pieces/cool.ans", "x");
+  folder.Write("TOP.DAT", "y");
+  struct Case {
+    const char* name;
+    int error;
+  };
+  const Case cases[] = {
+      {"ART\\PIECES\\COOL.ANS", kDosOk},
+      {"art/pieces/Cool.Ans", kDosOk},
+      {"C:\\ART\\PIECES\\COOL.ANS", kDosOk},
+      {"c:art\\pieces\\cool.ans", kDosOk},
+      {"\\top.dat", kDosOk},
+      {"ART\\..\\..\\..\\TOP.DAT", kDosOk},  // never above the drive's root
+      {".\\ART\\.\\PIECES\\COOL.ANS", kDosOk},
+      {"MISSING.ANS", kDosFileNotFound},
+      {"NOPE\\COOL.ANS", kDosPathNotFound},
+      {"TOP.DAT\\COOL.ANS", kDosPathNotFound},
+      {"ART", kDosAccessDenied},
+      {"ART\\PIECES\\", kDosAccessDenied},
+      {"", kDosFileNotFound},
+      {"C:", kDosFileNotFound},
+  };
+  for (const Case& c : cases) {
+    DosFile file;
+    EXPECT_EQ(DosOpen(c.name, file), c.error) << c.name;
+    if (c.error == kDosOk) DosClose(file);
+  }
+}
+
+TEST_F(DosFilesTest, BlocksAndSizes) {
+  ScratchFolder folder;
+  std::string bytes(5000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  folder.Write("IMAGE.VLX", bytes);
+  DosFile file;
+  ASSERT_EQ(DosOpen("image.vlx", file), kDosOk);
+  uint32_t size = 0;
+  EXPECT_EQ(DosFileSize(file, size), kDosOk);
+  EXPECT_EQ(size, 5000u);
+  std::vector<uint8_t> block(4500);
+  size_t got = 0;
+  EXPECT_EQ(DosReadBlock(file, block.data(), 7, got), kDosOk);
+  EXPECT_EQ(got, 7u);
+  EXPECT_EQ(DosReadBlock(file, block.data(), block.size(), got), kDosOk);
+  EXPECT_EQ(got, 4500u);
+  EXPECT_EQ(block[0], static_cast<uint8_t>(7 * 7));
+  EXPECT_EQ(DosReadBlock(file, block.data(), block.size(), got), kDosOk);
+  EXPECT_EQ(got, 493u);
+  EXPECT_EQ(DosClose(file), kDosOk);
+  EXPECT_EQ(DosClose(file), kDosInvalidHandle);
+}
+
+TEST_F(DosFilesTest, FifteenHandlesAtMost) {
+  ScratchFolder folder;
+  folder.Write("A.DAT", "a");
+  std::vector<DosFile> files(15);
+  for (DosFile& file : files) ASSERT_EQ(DosOpen("A.DAT", file), kDosOk);
+  DosFile one_more;
+  EXPECT_EQ(DosOpen("A.DAT", one_more), kDosTooManyOpenFiles);
+  for (DosFile& file : files) DosClose(file);
+}
+
+// Host failures that a test cannot make with real files as root.
+class FailingHostFiles final : public HostFiles {
+ public:
+  HostFileError openError = HostFileError::None;
+  HostFileError readError = HostFileError::None;
+  HostFileError ListDirectory(const std::string&, std::vector<HostDirectoryEntry>& entries) override {
+    entries.push_back({"CONFIG.DAT", false});
+    return HostFileError::None;
+  }
+  HostFileError OpenForReading(const std::string&, int& handle) override {
+    handle = 3;
+    return openError;
+  }
+  HostFileError Read(int, uint8_t*, size_t, size_t& got) override {
+    got = 0;
+    return readError;
+  }
+  HostFileError Size(int, uint64_t& size) override {
+    size = 0;
+    return HostFileError::None;
+  }
+  HostFileError Close(int) override { return HostFileError::None; }
+};
+
+TEST_F(DosFilesTest, HostFailuresBecomeDosErrorNumbers) {
+  FailingHostFiles failing;
+  InstallHostFiles(&failing);
+  struct Case {
+    HostFileError open, read;
+    int openError, readError;
+  };
+  const Case cases[] = {
+      {HostFileError::AccessDenied, HostFileError::None, kDosAccessDenied, kDosOk},
+      {HostFileError::TooManyOpen, HostFileError::None, kDosTooManyOpenFiles, kDosOk},
+      {HostFileError::IsADirectory, HostFileError::None, kDosAccessDenied, kDosOk},
+      {HostFileError::None, HostFileError::Io, kDosOk, kDosReadFault},
+  };
+  for (const Case& c : cases) {
+    failing.openError = c.open;
+    failing.readError = c.read;
+    DosFile file;
+    EXPECT_EQ(DosOpen("CONFIG.DAT", file), c.openError);
+    if (c.openError != kDosOk) continue;
+    std::string line;
+    EXPECT_EQ(DosReadLine(file, line), c.readError);
+    DosClose(file);
+  }
+  InstallHostFiles(PosixHostFiles());
+}
+
+}  // namespace

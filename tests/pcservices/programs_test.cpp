@@ -1,0 +1,157 @@
+// The viewer's start-up and closing screen, in process and as a user runs
+// it headless; and the ends of a headless run: 124, 125, the trace.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "artview/viewer.h"
+#include "pcservices/keyboard.h"
+#include "pcservices/text_console.h"
+#include "pcservices/vga_services.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+class ClosingScreenTest : public MachineTest {};
+
+TEST_F(ClosingScreenTest, FillsRowsOneToEightInItsColoursAndLeavesTheCursorOnRowNine) {
+  ScratchFolder folder;
+  folder.Write("CONFIG.DAT", "#B\r\n");
+  host.keysWhenIdle = {0x1071};  // q
+  ArtviewProgram();
+
+  struct Row {
+    int row;
+    std::string text;
+    uint8_t attribute;
+  };
+  const Row rows[] = {
+      {1, "VELTiX ANSI Viewer - Pack 1-30-93 - A rush job viewer", 0x0C},
+      {2, "", 0x07},
+      {3, "      After all, what do you expect if we get 2 hours notice on a pack release?", 0x08},
+      {4, "      But anyway...  (Hey.. we all have to eat dinner some time)", 0x08},
+      {5, "", 0x07},
+      {6, "              -Glimmerfox  -  VELTiX Programming Head", 0x0B},
+      {7, "              -Hexnail     -  VELTiX Coordinator", 0x0B},
+      {8, "              -Tarko       -  \"I'll be back\"", 0x0B},
+      {9, "", 0x07},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.row);
+    EXPECT_EQ(ScreenRow(r.row), r.text + std::string(80 - r.text.size(), ' '));
+    for (int column = 1; column <= static_cast<int>(r.text.size()); ++column)
+      EXPECT_EQ(AttributeAt(column, r.row), column == 5 && r.row == 1 ? 0x0E : r.attribute) << column;
+  }
+  EXPECT_EQ(ScreenRow(3).size(), 80u);
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 9);
+  EXPECT_EQ(CurrentAttribute(), 0x07);
+  EXPECT_TRUE(HardwareCursorShown());
+  EXPECT_FALSE(BreakEnabled());
+  // The cursor was hidden from start-up on.
+  auto hidden = EventsOf(host, MachineEventKind::CursorHidden);
+  ASSERT_FALSE(hidden.empty());
+}
+
+class HeadlessRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("artpack-run-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "CONFIG.DAT", std::ios::binary) << "#B\r\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  ProgramRun Run(const std::string& scenario, const std::map<std::string, std::string>& extra = {}) {
+    return RunHeadless(ARTVIEW_PATH, folder_.string(), scenario, extra);
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(HeadlessRunTest, ViewerEndsWithTheClosingScreenOnStandardOutput) {
+  ProgramRun run = Run("key q\nidle\nshot end\n");
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput.substr(0, 55), "VELTiX ANSI Viewer - Pack 1-30-93 - A rush job viewer\n\n");
+  EXPECT_NE(run.standardOutput.find("              -Tarko       -  \"I'll be back\"\n"), std::string::npos);
+  EXPECT_EQ(std::count(run.standardOutput.begin(), run.standardOutput.end(), '\n'), 8);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "end.png"));
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "end.cells"), 4000u);
+  std::string text = ReadFileBytes((folder_ / "end.txt").string());
+  EXPECT_EQ(text.substr(0, 7), "mode 3 ");
+  EXPECT_NE(text.find(" cursor 1 9 shown\nVELTiX"), std::string::npos) << text;
+  EXPECT_NE(run.trace.find(" mode 3\n"), std::string::npos);
+  EXPECT_NE(run.trace.find(" cursor hidden\n"), std::string::npos);
+  EXPECT_NE(run.trace.find(" exit 0\n"), std::string::npos) << run.trace;
+}
+
+TEST_F(HeadlessRunTest, KeysLeftInTheBufferAreTraced) {
+  ProgramRun run = Run("key q Space Up\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.trace.find(" exit 0 0x3920 0x4800\n"), std::string::npos) << run.trace;
+}
+
+TEST_F(HeadlessRunTest, RunsThatCannotGoOnEndWith124) {
+  struct Case {
+    const char* name;
+    std::string scenario;
+    std::map<std::string, std::string> extra;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"scenario used up", "wait 10\n", {}, "no steps left"},
+      {"limit passed", "wait 5000\nkey q\n", {{"PCSERVICES_LIMIT_MS", "1000"}}, "PCSERVICES_LIMIT_MS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run = Run(c.scenario, c.extra);
+    EXPECT_EQ(run.exitCode, 124);
+    EXPECT_NE(run.standardError.find(c.message), std::string::npos) << run.standardError;
+    EXPECT_NE(run.trace.find(" exit 124"), std::string::npos);
+  }
+}
+
+TEST_F(HeadlessRunTest, WaitsPassInMachineTimeWhileTheProgramIdles) {
+  ProgramRun run = Run("wait 2500\nshot late\nkey q\n");
+  EXPECT_EQ(run.exitCode, 0);
+  std::string text = ReadFileBytes((folder_ / "late.txt").string());
+  double ms = std::stod(text.substr(text.find("time ") + 5));
+  EXPECT_GE(ms, 2500.0);
+  EXPECT_LT(ms, 2510.0);
+}
+
+TEST_F(HeadlessRunTest, BadSettingsAndScenariosEndWith125BeforeTheProgramRuns) {
+  struct Case {
+    const char* name;
+    std::string scenario;
+    std::map<std::string, std::string> extra;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown display", "key q\n", {{"PCSERVICES_DISPLAY", "tv"}}, "window, terminal or headless"},
+      {"malformed scenario", "key q\nfly away\n", {}, "line 2"},
+      {"unreadable scenario", "", {{"PCSERVICES_SCRIPT", "/nonexistent/scenario"}}, "PCSERVICES_SCRIPT"},
+      {"bad speed", "key q\n", {{"PCSERVICES_SPEED", "fast"}}, "PCSERVICES_SPEED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run = Run(c.scenario, c.extra);
+    EXPECT_EQ(run.exitCode, 125);
+    EXPECT_NE(run.standardError.find(c.message), std::string::npos) << run.standardError;
+    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1);
+    EXPECT_TRUE(run.standardOutput.empty());
+    EXPECT_TRUE(run.trace.empty());
+  }
+}
+
+TEST_F(HeadlessRunTest, CtrlBreakAtTheViewerDoesNotEndIt) {
+  ProgramRun run = Run("key Ctrl-Break\nidle\nkey q\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.standardOutput.substr(0, 6), "VELTiX");
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Scenario files: what each step means and what is refused.
+#include <gtest/gtest.h>
+
+#include "pcservices/frontends/scenario.h"
+#include "pcservices/frontends/settings.h"
+
+namespace {
+
+TEST(Scenario, StepsParse) {
+  std::vector<ScenarioStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseScenario("# comment\n\nkey q Enter Ctrl-Break\r\ntype a b\nidle\nwait 1.5\nshot end-1\n", steps, error))
+      << error;
+  ASSERT_EQ(steps.size(), 5u);
+  EXPECT_EQ(steps[0].keyWords, (std::vector<uint16_t>{0x1071, 0x1C0D, 0x0000}));
+  EXPECT_EQ(steps[0].ctrlBreak, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(steps[1].keyWords, (std::vector<uint16_t>{0x1E61, 0x3920, 0x3062}));
+  EXPECT_EQ(steps[2].kind, ScenarioStep::Kind::Idle);
+  EXPECT_EQ(steps[3].waitNs, 1'500'000);
+  EXPECT_EQ(steps[4].shotName, "end-1");
+  EXPECT_EQ(steps[4].line, 7);
+}
+
+TEST(Scenario, MalformedStepsAreRefusedWithTheirLine) {
+  const char* bad[] = {"key", "key Bogus", "wait", "wait soon", "wait -1", "shot", "shot ../x", "shot a/b",
+                       "idle now", "jump 3", "type"};
+  for (const char* text : bad) {
+    std::vector<ScenarioStep> steps;
+    std::string error;
+    EXPECT_FALSE(ParseScenario(std::string("idle\n") + text + "\n", steps, error)) << text;
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  }
+}
+
+TEST(Settings, ValuesAreCheckedAndNamed) {
+  struct Case {
+    const char* name;
+    const char* value;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"PCSERVICES_DISPLAY", "headless", true}, {"PCSERVICES_DISPLAY", "tv", false},
+      {"PCSERVICES_LIMIT_MS", "100", true},     {"PCSERVICES_LIMIT_MS", "0", false},
+      {"PCSERVICES_LIMIT_MS", "1e3", false},    {"PCSERVICES_SPEED", "unlimited", true},
+      {"PCSERVICES_SPEED", "2.5", true},        {"PCSERVICES_SPEED", "-1", false},
+      {"PCSERVICES_HEAP_KB", "16", true},       {"PCSERVICES_HEAP_KB", "lots", false},
+      {"PCSERVICES_ASPECT", "off", true},       {"PCSERVICES_DOTS", "7", false},
+  };
+  for (const Case& c : cases) {
+    MachineSettings settings;
+    std::string error;
+    EXPECT_EQ(ParseMachineSettings({{c.name, c.value}}, settings, error), c.valid) << c.name << "=" << c.value;
+    if (!c.valid) {
+      EXPECT_NE(error.find(c.name), std::string::npos) << error;
+    }
+  }
+  MachineSettings settings;
+  std::string error;
+  ASSERT_TRUE(ParseMachineSettings({{"PCSERVICES_SPEED", "unlimited"}, {"PCSERVICES_HEAP_KB", "16"}}, settings, error));
+  EXPECT_EQ(settings.speed, 0.0);
+  EXPECT_EQ(settings.heapBytes, 16u * 1024);
+}
+
+}  // namespace
