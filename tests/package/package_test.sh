@@ -1,0 +1,33 @@
+#!/bin/sh
+# Builds the Debian package, unpacks it into a scratch root and runs each
+# installed program headless to its normal end.
+set -eu
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
+deb=$(ls "$scratch"/out/*.deb)
+dpkg-deb --info "$deb" | grep -q "Package: artpack"
+dpkg-deb -x "$deb" "$scratch/root"
+bin="$scratch/root/usr/bin"
+pack="$scratch/root/usr/share/artpack/pack"
+test -x "$bin/artview"
+test -f "$scratch/root/usr/share/man/man1/artview.1"
+test -f "$scratch/root/usr/share/man/man7/pcservices.7"
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# The viewer in the installed demo pack: leave the menu at once.
+out=$(cd "$pack" && printf 'key Esc\n' | PCSERVICES_DISPLAY=headless "$bin/artview") || fail "artview exit code $?"
+echo "$out" | head -1 | grep -q "^VELTiX ANSI Viewer" || fail "artview printed: $out"
+
+# The intros: a key typed ahead ends each of them.
+for intro in picintro logointro; do
+  [ -x "$bin/$intro" ] || continue
+  printf 'key Space\n' | PCSERVICES_DISPLAY=headless PCSERVICES_LIMIT_MS=60000 "$bin/$intro" >/dev/null ||
+    fail "$intro exit code $?"
+done
