@@ -22,13 +22,17 @@ void ResetLogoIntro() {
 
 void LogoIntroProgram() {
   ResetLogoIntro();
+  RunEffect();
+  // Nothing here selected a text mode, so this is the one found at start-up.
+  SelectTextMode(LastTextMode());
+}
+
+void RunEffect() {
   SetUpEffect();
   FillRampTable();
   FillNoiseTable();
   RunAnimation();
   RestoreSavedPalette();
-  // Nothing here selected a text mode, so this is the one found at start-up.
-  SelectTextMode(LastTextMode());
 }
 
 void SetUpEffect() {

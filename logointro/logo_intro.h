@@ -56,8 +56,12 @@ struct AnimationState {
 };
 extern AnimationState Animation;
 
-// The whole program: set-up, tables, animation, palette back, text mode back.
+// The whole program: the effect, then the text mode found at start-up. The
+// key that ended the animation stays waiting.
 void LogoIntroProgram();
+// Everything up to the text mode: set-up, tables, animation until a key is
+// waiting, and the palette found after the mode switch back in the DAC.
+void RunEffect();
 
 // Everything zero, as at program start.
 void ResetLogoIntro();
