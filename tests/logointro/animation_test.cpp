@@ -65,7 +65,41 @@ bool RightPairMatchesLeft() {
   return true;
 }
 
+// A host that looks at the screen every 20 us of machine time, as a display
+// would, and counts the loop frames it saw half drawn.
+class FrameWatchHost final : public MachineHost {
+ public:
+  void Sync(SyncReason) override {
+    if (Animation.Phase >= 64) loopStarted = true;
+    if (loopStarted) {
+      ++looks;
+      if (!RightPairMatchesLeft()) ++tornFrames;
+    }
+    if (MachineTimeNs() >= keyAtNs && KeyBufferEmpty()) PushKeyWord(kKeyQ);
+    SetNextSyncTimeNs(MachineTimeNs() + 20'000);
+  }
+  void Event(const MachineEvent&) override {}
+  [[noreturn]] void EndProgram(int exitCode) override { throw ProgramEnded{exitCode}; }
+
+  int64_t keyAtNs = 0;
+  bool loopStarted = false;
+  int looks = 0;
+  int tornFrames = 0;
+};
+
 }  // namespace
+
+TEST_F(EffectTest, NothingSeesAFrameHalfDrawn) {
+  FrameWatchHost watch;
+  watch.keyAtNs = 1'500'000'000;
+  InstallMachineHost(&watch);
+  SetNextSyncTimeNs(0);
+  PrepareScreen();
+  RunAnimation();
+  InstallMachineHost(&host);
+  EXPECT_GT(watch.looks, 100);
+  EXPECT_EQ(watch.tornFrames, 0) << "of " << watch.looks << " looks";
+}
 
 TEST_F(EffectTest, CopyTableRowsRunsPastColumn255IntoTheNextRow) {
   PrepareScreen();
