@@ -1,6 +1,6 @@
 // The intro as a user runs it, and its one failure: no heap for the tables.
+#include <cctype>
 #include <cstring>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +20,18 @@ std::vector<std::string> TraceWithoutTimes(const std::string& trace) {
   return lines;
 }
 
-const std::regex kHeapFailureReport("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
+// "Runtime error 203 at SSSS:OOOO." somewhere in the text.
+bool HasHeapFailureReport(const std::string& text) {
+  const std::string lead = "Runtime error 203 at ";
+  size_t at = text.find(lead);
+  if (at == std::string::npos) return false;
+  const std::string place = text.substr(at + lead.size(), 10);
+  if (place.size() != 10 || place[4] != ':' || place[9] != '.') return false;
+  for (int i : {0, 1, 2, 3, 5, 6, 7, 8})
+    if (!std::isxdigit(static_cast<unsigned char>(place[i])) || std::islower(static_cast<unsigned char>(place[i])))
+      return false;
+  return true;
+}
 
 }  // namespace
 
@@ -42,7 +53,7 @@ TEST_F(EffectTest, TablesNeedBothBlocksFromTheHeap) {
     Default256ColourPalette(modePalette);
     if (c.fails) {
       EXPECT_EQ(exitCode, 203) << c.heapKb << " KB";
-      EXPECT_TRUE(std::regex_search(ScreenRow(1), kHeapFailureReport)) << c.heapKb << " KB: " << ScreenRow(1);
+      EXPECT_TRUE(HasHeapFailureReport(ScreenRow(1))) << c.heapKb << " KB: " << ScreenRow(1);
       // Nothing restored, and no palette read or written yet.
       EXPECT_EQ(CurrentVideoMode(), kVideoMode13h) << c.heapKb << " KB";
       EXPECT_EQ(std::memcmp(DacEntries(), modePalette, kPaletteBytes), 0) << c.heapKb << " KB";
@@ -70,7 +81,7 @@ TEST_F(LogoIntroRun, RunsUntilAKeyAndLeavesItWaiting) {
 TEST_F(LogoIntroRun, SmallHeapStopsWithRuntimeError203) {
   ProgramRun run = RunHeadless(LOGOINTRO_PATH, folder.path(), "wait 2000\nkey q\n", {{"PCSERVICES_HEAP_KB", "16"}});
   EXPECT_EQ(run.exitCode, 203) << run.standardError;
-  EXPECT_TRUE(std::regex_search(run.standardOutput, kHeapFailureReport)) << run.standardOutput;
+  EXPECT_TRUE(HasHeapFailureReport(run.standardOutput)) << run.standardOutput;
   std::vector<std::string> trace = TraceWithoutTimes(run.trace);
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.front(), "mode 19");
