@@ -50,7 +50,8 @@ void CopyTableRows(const uint8_t* table, uint16_t destColumn, uint16_t destTopRo
                    uint16_t step, uint16_t width, uint8_t firstRow, uint8_t lastRow) {
   assert(width >= 1);
   for (int j = firstRow; j <= lastRow; ++j) {
-    // 16-bit arithmetic, as the copy was written for the 16-bit machine.
+    // Worked out in 16 bits like the rest of the copy's arguments; every
+    // caller keeps it between 1 and width.
     uint16_t n = static_cast<uint16_t>(width - step * ((j / 2) % width));
     size_t source = static_cast<size_t>(j) * kTableColumns + sourceColumn;
     assert(source + n <= kTableBytes);

@@ -21,6 +21,8 @@ void ResetLogoIntro() {
 }
 
 void LogoIntroProgram() {
+  // The seed must start at 0 on every run, also a second one in the same
+  // process, or the tables would differ.
   ResetLogoIntro();
   RunEffect();
   // Nothing here selected a text mode, so this is the one found at start-up.
