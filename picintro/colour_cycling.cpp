@@ -90,6 +90,9 @@ void ResetMotion() {
 }
 
 void ShiftWeave(WeaveShift kind) {
+  // Taking the colour of the next entry in ring order moves the weave one
+  // pixel left (horizontal rings) or up (vertical rings, j takes j + 4);
+  // taking the previous one moves it right or down.
   switch (kind) {
     case WeaveShift::ShiftLeft: RotateRings(HorizontalRingEntry, true); break;
     case WeaveShift::ShiftRight: RotateRings(HorizontalRingEntry, false); break;

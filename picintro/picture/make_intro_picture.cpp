@@ -6,7 +6,7 @@
 // The frame rings and the weave background follow fixed rules; the logo
 // comes from the description. The tool refuses to write a picture whose logo
 // leaves its box or uses an index outside the logo's range.
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
