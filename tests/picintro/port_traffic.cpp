@@ -12,19 +12,20 @@ constexpr uint16_t kKeyQ = 0x1071;
 void PortTrafficHost::Sync(SyncReason) {
   const int64_t now = MachineTimeNs();
   const int64_t cost = now - lastTimeNs_;
-  if (cost == kPortOutCostNs)
+  if (cost == kPortOutCostNs) {
     traffic += 'O';
-  else if (cost == kPortInCostNs)
+  } else if (cost == kPortInCostNs) {
     traffic += 'I';
-  else if (cost == kBiosCallCostNs) {
+  } else if (cost == kBiosCallCostNs) {
     traffic += 'K';
     dacAtKeyCalls.emplace_back(DacEntries(), DacEntries() + kPaletteBytes);
     if (dacAtKeyCalls.size() == 1) frameBufferAtKeyCall.assign(FrameBuffer(), FrameBuffer() + kFrameBufferSize);
-    // A program that never sees its key would poll for ever.
     if (dacAtKeyCalls.size() == pushKeyAtKeyCall) PushKeyWord(kKeyQ);
+    // A program that never sees its key would poll for ever.
     if (dacAtKeyCalls.size() > kMostKeyCalls) throw ProgramIdled{};
-  } else if (cost > 0)
+  } else if (cost > 0) {
     traffic += '.';
+  }
   lastTimeNs_ = now;
   // Asked again after the very next cost.
   SetNextSyncTimeNs(now + 1);
