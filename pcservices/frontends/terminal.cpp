@@ -358,18 +358,22 @@ class TerminalFrontend final : public Frontend {
       InvalidateTerminalScreen(screen_);
     }
     const int64_t now = WallMachineNs();
-    if (screen_.valid && now - lastDrawNs_ < kFrameNs) {
-      frameOwed_ = true;
-      return;
-    }
-    frameOwed_ = false;
-    lastDrawNs_ = now;
-    if (ComposeMachineImage(screen_.terminalColumns, screen_.terminalRows, FrameNumberAt(MachineTimeNs()), image_)) {
-      EncodeTerminalFrame(screen_, image_, output_);
-    } else if (CurrentVideoMode() == kVideoMode13h) {
-      EncodeTooSmallMessage(screen_, kPictureTerminalColumns, kPictureTerminalRows, output_);
+    const bool fits =
+        ComposeMachineImage(screen_.terminalColumns, screen_.terminalRows, FrameNumberAt(MachineTimeNs()), image_);
+    if (!fits) {
+      if (CurrentVideoMode() == kVideoMode13h)
+        EncodeTooSmallMessage(screen_, kPictureTerminalColumns, kPictureTerminalRows, output_);
+      else
+        EncodeTooSmallMessage(screen_, kTextTerminalColumns, kTextTerminalRows, output_);
+      frameOwed_ = false;
+    } else if (TerminalScreenShows(screen_, image_)) {
+      frameOwed_ = false;
+    } else if (screen_.valid && now - lastDrawNs_ < kFrameNs) {
+      frameOwed_ = true;  // sent once the frame time has come
     } else {
-      EncodeTooSmallMessage(screen_, kTextTerminalColumns, kTextTerminalRows, output_);
+      EncodeTerminalFrame(screen_, image_, output_);
+      lastDrawNs_ = now;
+      frameOwed_ = false;
     }
     if (bellWanted_ && HostClockNs() - lastBellNs_ >= kBellGapNs) {
       output_ += '\a';

@@ -257,6 +257,14 @@ bool ComposeMachineImage(int terminalColumns, int terminalRows, int64_t frameNum
   return true;
 }
 
+bool TerminalScreenShows(const TerminalScreen& screen, const TerminalImage& image) {
+  const TerminalImage& shown = screen.shown;
+  if (!screen.valid || shown.columns != image.columns || shown.rows != image.rows || shown.cells != image.cells)
+    return false;
+  if (image.cursorShown != screen.cursorVisible) return false;
+  return !image.cursorShown || (shown.cursorColumn == image.cursorColumn && shown.cursorRow == image.cursorRow);
+}
+
 void InvalidateTerminalScreen(TerminalScreen& screen) {
   screen.valid = false;
   screen.messageShown = false;

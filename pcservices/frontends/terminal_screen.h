@@ -81,6 +81,8 @@ struct TerminalScreen {
   bool messageShown = false;
 };
 
+// Whether the terminal already shows the image, cursor included.
+bool TerminalScreenShows(const TerminalScreen& screen, const TerminalImage& image);
 // Makes the next frame a full redraw (after a resize or a resume).
 void InvalidateTerminalScreen(TerminalScreen& screen);
 // Appends the bytes that turn the terminal's screen into `next`, centred;

@@ -192,6 +192,9 @@ TEST(TerminalScreen, FramesBringTheTerminalToTheImageSendingOnlyChanges) {
     }
 
     // Nothing changed: nothing sent.
+    EXPECT_TRUE(TerminalScreenShows(state, image));
+    EXPECT_FALSE(TerminalScreenShows(state, text.Image(true, true, 6, 7))) << "the cursor moved";
+    EXPECT_FALSE(TerminalScreenShows(state, text.Image(true, false))) << "the cursor hidden";
     out.clear();
     EncodeTerminalFrame(state, image, out);
     EXPECT_EQ(out, "");
@@ -199,6 +202,7 @@ TEST(TerminalScreen, FramesBringTheTerminalToTheImageSendingOnlyChanges) {
     // One cell and the cursor: a few bytes.
     text.cells[(10 * 80 + 40) * 2] = 'Z';
     image = text.Image(true, true, 6, 7);
+    EXPECT_FALSE(TerminalScreenShows(state, image));
     out.clear();
     EncodeTerminalFrame(state, image, out);
     EXPECT_LT(out.size(), 80u) << out;
