@@ -1,10 +1,12 @@
 // A program for the terminal frontend's tests: it fills the screen with
 // every character code in many colours and with bytes that a host terminal
 // would take as control sequences, then shows a mode 0x13 picture of
-// colour bars. Each step waits for a key; Ctrl-Break ends it (exit 255).
+// colour bars. Each step waits for a key; Ctrl-Break ends it (exit 255),
+// and F on the first screen ends it with a run-time failure.
 #include <cstring>
 
 #include "pcservices/program_entry.h"
+#include "pcservices/runtime_failure.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 
@@ -67,7 +69,7 @@ void ShowPicture() {
 
 void ProbeProgram() {
   ShowText();
-  GetKey();
+  if (GetKey() == 'f') RuntimeFailure(2, "ProbeProgram");
   ShowPicture();
   GetKey();
   SelectTextMode(3);

@@ -171,8 +171,8 @@ class TerminalInTmux : public ::testing::Test {
     ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->FileExists("before.txt"); }));
   }
 
-  void StartProbe() {
-    pane_->Type("clear; " + kRunProbe);
+  void StartProbe(const std::string& settings = "") {
+    pane_->Type("clear; " + settings + kRunProbe);
     ASSERT_TRUE(TmuxPane::WaitFor([&] {
       return pane_->Capture(false).find("probe ready") != std::string::npos && pane_->Format("#{cursor_flag}") == "1";
     })) << pane_->Capture(false);
@@ -306,7 +306,7 @@ TEST_F(TerminalInTmux, EndingByKeyOrSignalRestoresTheTerminal) {
   const Case cases[] = {
       {"Ctrl-C is Ctrl-Break", "C-c", false, "255"}, {"SIGTERM", "TERM", true, "143"},
       {"SIGINT", "INT", true, "130"},                {"SIGHUP", "HUP", true, "129"},
-      {"SIGQUIT", "QUIT", true, "131"},
+      {"SIGQUIT", "QUIT", true, "131"},           {"run-time failure", "f", false, "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,7 +322,22 @@ TEST_F(TerminalInTmux, EndingByKeyOrSignalRestoresTheTerminal) {
       pane_->Keys(c.action);
     }
     ExpectEndedAndRestored(c.exitCode);
+    if (std::string(c.exitCode) == "2") {
+      EXPECT_NE(pane_->Capture(false).find("Runtime error 002 at "), std::string::npos) << pane_->Capture(false);
+    }
   }
+}
+
+TEST_F(TerminalInTmux, ScenarioIsFollowedInRealTime) {
+  folder_.Write("steps", "wait 400\nshot later\nkey Enter\nidle\nkey Enter\n");
+  const auto start = std::chrono::steady_clock::now();
+  StartProbe("PCSERVICES_SCRIPT=steps ");
+  ExpectEndedAndRestored("0");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  double shotMs = 0;
+  ASSERT_EQ(std::sscanf(ReadFileBytes(folder_.path() + "/later.txt").c_str(), "mode 3 time %lf", &shotMs), 1);
+  EXPECT_GE(shotMs, 400.0);
+  EXPECT_LT(shotMs, 1000.0);
 }
 
 TEST_F(TerminalInTmux, CtrlZHandsTheTerminalBackUntilResumed) {
