@@ -2,7 +2,8 @@
 // every character code in many colours and with bytes that a host terminal
 // would take as control sequences, then shows a mode 0x13 picture of
 // colour bars. Each step waits for a key; Ctrl-Break ends it (exit 255),
-// and F on the first screen ends it with a run-time failure.
+// and F on the first screen ends it with a run-time failure. The last
+// screen holds one blinking character.
 #include <cstring>
 
 #include "pcservices/program_entry.h"
@@ -73,6 +74,8 @@ void ProbeProgram() {
   ShowPicture();
   GetKey();
   SelectTextMode(3);
+  WriteTextCell(1, 1, 'B', 0x8E);
+  GetKey();
   PutText("probe done");
   NewLine();
 }

@@ -163,7 +163,7 @@ class TerminalInTmux : public ::testing::Test {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
     // The same states, headless, as shots.
     ProgramRun run = RunHeadless(SCREEN_PROBE_PATH, folder_.path(),
-                                 "idle\nshot text\nkey Enter\nidle\nshot picture\nkey Enter\n");
+                                 "idle\nshot text\nkey Enter\nidle\nshot picture\nkey Enter\nidle\nkey Enter\n");
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     pane_ = std::make_unique<TmuxPane>(folder_.path());
     titleBefore_ = pane_->Format("#{pane_title}");
@@ -278,6 +278,13 @@ TEST_F(TerminalInTmux, TextAndPictureMatchTheHeadlessShots) {
   EXPECT_GT(exactCells, 67 * 25);
   EXPECT_EQ(RowText(rows[0]).substr(0, left), std::string(left, ' ')) << "the picture is centred";
 
+  // The blinking character, seen in both phases.
+  pane_->Keys("Enter");
+  auto firstRow = [&] { return RowText(ParseCapture(pane_->Capture(false))[0]); };
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return firstRow() == "B"; })) << "shown";
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return firstRow().empty(); })) << "hidden";
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return firstRow() == "B"; })) << "shown again";
+
   pane_->Keys("Enter");
   ExpectEndedAndRestored("0");
   // The final screen stands in the normal screen, above the next prompt.
@@ -291,8 +298,7 @@ TEST_F(TerminalInTmux, HostileBytesShowAsGlyphsAndChangeNothingInTheHost) {
   // still the alternate screen, no mouse, keypad, insert or origin mode.
   EXPECT_EQ(pane_->Format("#{pane_title} #{alternate_on} #{mouse_any_flag} #{keypad_flag} #{insert_flag} #{origin_flag}"),
             titleBefore_ + " 1 0 0 0 0");
-  pane_->Keys("Enter");
-  pane_->Keys("Enter");
+  pane_->Keys("Enter Enter Enter");
   ExpectEndedAndRestored("0");
 }
 
@@ -329,7 +335,7 @@ TEST_F(TerminalInTmux, EndingByKeyOrSignalRestoresTheTerminal) {
 }
 
 TEST_F(TerminalInTmux, ScenarioIsFollowedInRealTime) {
-  folder_.Write("steps", "wait 400\nshot later\nkey Enter\nidle\nkey Enter\n");
+  folder_.Write("steps", "wait 400\nshot later\nkey Enter\nidle\nkey Enter\nidle\nkey Enter\n");
   const auto start = std::chrono::steady_clock::now();
   StartProbe("PCSERVICES_SCRIPT=steps ");
   ExpectEndedAndRestored("0");
@@ -354,8 +360,7 @@ TEST_F(TerminalInTmux, CtrlZHandsTheTerminalBackUntilResumed) {
   ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Format("#{alternate_on}") == "1"; }));
   ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Capture(false).find("probe ready") != std::string::npos; }));
   ExpectTextScreenAsShot();
-  pane_->Keys("Enter");
-  pane_->Keys("Enter");
+  pane_->Keys("Enter Enter Enter");
   ExpectEndedAndRestored("0");
 }
 
@@ -370,8 +375,7 @@ TEST_F(TerminalInTmux, TooSmallTerminalShowsOneLineUntilLargeEnough) {
   pane_->Tmux("resize-window -t probe -x 80 -y 25");
   ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Capture(false).find("probe ready") != std::string::npos; }));
   ExpectTextScreenAsShot();
-  pane_->Keys("Enter");
-  pane_->Keys("Enter");
+  pane_->Keys("Enter Enter Enter");
   ExpectEndedAndRestored("0");
 }
 
