@@ -379,4 +379,46 @@ TEST_F(TerminalInTmux, TooSmallTerminalShowsOneLineUntilLargeEnough) {
   ExpectEndedAndRestored("0");
 }
 
+TEST_F(TerminalInTmux, ArtviewScreensMatchTheHeadlessShots) {
+  ProgramRun run = RunHeadless(ARTVIEW_PATH, folder_.path(), "idle\nshot menu\nkey q\nidle\nshot end\n");
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  pane_->Type("clear; PCSERVICES_DISPLAY=terminal COLORTERM=truecolor " + Quoted(ARTVIEW_PATH));
+  ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Format("#{pane_current_command} #{alternate_on}") == "artview 1"; }));
+  // At the menu.
+  const std::vector<std::string> menu = ShotRows(ReadFileBytes(folder_.path() + "/menu.txt"));
+  ASSERT_EQ(menu.size(), 25u);
+  ASSERT_TRUE(TmuxPane::WaitFor([&] {
+    auto rows = ParseCapture(pane_->Capture(false));
+    for (int row = 0; row < 25; ++row)
+      if (RowText(rows[row]) != menu[row]) return false;
+    return true;
+  })) << pane_->Capture(false);
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return pane_->Format("#{cursor_flag}") == "0"; })) << "the viewer hides the cursor";
+
+  // Leaving: the closing screen in the normal screen, in its colours.
+  pane_->Keys("q");
+  ExpectEndedAndRestored("0");
+  const std::string cells = ReadFileBytes(folder_.path() + "/end.cells");
+  ASSERT_EQ(cells.size(), static_cast<size_t>(kTextScreenBytes));
+  uint8_t dac[kPaletteBytes];
+  DefaultTextPalette(dac);
+  auto rows = ParseCapture(pane_->Capture(true));
+  std::vector<std::string> closing;
+  std::stringstream lines(run.standardOutput);
+  for (std::string line; std::getline(lines, line);) closing.push_back(line);
+  ASSERT_FALSE(closing.empty());
+  size_t first = 0;
+  while (first < rows.size() && RowText(rows[first]) != closing[0]) ++first;
+  ASSERT_LT(first + closing.size(), rows.size()) << pane_->Capture(false);
+  for (size_t row = 0; row < closing.size(); ++row) {
+    EXPECT_EQ(RowText(rows[first + row]), closing[row]) << "closing row " << row + 1;
+    for (size_t column = 0; column < rows[first + row].size() && column < 80; ++column) {
+      const PaneCell& cell = rows[first + row][column];
+      if (cell.glyph == U' ') continue;
+      const uint8_t attribute = static_cast<uint8_t>(cells[(row * 80 + column) * 2 + 1]);
+      EXPECT_EQ(cell.foreground, TextColourRgb(dac, attribute & 15)) << "closing row " << row + 1 << " column " << column + 1;
+    }
+  }
+}
+
 }  // namespace
