@@ -6,7 +6,9 @@
 //
 // The terminal is taken over at the first sync (raw input, alternate
 // screen, no cursor) and handed back exactly as found at every end: normal
-// or not, by signal, and while the process is stopped with Ctrl-Z.
+// or not, by signal, and while the process is stopped with Ctrl-Z. What is
+// written to standard error meanwhile is kept and shown after the hand-back,
+// where the alternate screen cannot swallow it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,6 +38,9 @@ constexpr int64_t kFrameNs = static_cast<int64_t>(1e9 / kVgaRefreshHz);  // at m
 constexpr int64_t kSlipNs = 100'000'000;
 // The longest sleep while the program idles with nothing to show.
 constexpr int64_t kLongestIdleWaitNs = 250'000'000;
+// Frames of a large picture, where every cell changes with the palette,
+// come less often: the terminal is sent at most about 8 MB a second.
+constexpr int64_t kNsPerByteSent = 125;
 // Bells closer together than this ring once.
 constexpr int64_t kBellGapNs = 100'000'000;
 
@@ -336,13 +341,14 @@ class TerminalFrontend final : public Frontend {
   void WaitWhileIdle() {
     const int64_t now = WallMachineNs();
     int64_t until = now + kLongestIdleWaitNs;
-    if (frameOwed_) until = std::min(until, lastDrawNs_ + kFrameNs);
+    if (frameOwed_) until = std::min(until, nextFrameNs_);
     if (CurrentVideoMode() != kVideoMode13h && AnyBlinkingCell()) {
       // The next change of the blink phase, every 16 frames.
       const int64_t nextPhase = (FrameNumberAt(std::max(now, MachineTimeNs())) / 16 + 1) * 16;
       until = std::min(until, static_cast<int64_t>(static_cast<double>(nextPhase) * 1e9 / kVgaRefreshHz) + 1);
     }
     if (auto waitEnd = scenario_.WaitEndNs()) until = std::min(until, *waitEnd);
+    if (hasScenario_) until = std::min(until, LimitNs() + 1);
     if (auto deadline = TerminalInputDeadlineNs(keyReader_))
       until = std::min(until, *deadline - HostClockNs() + now);
     ReadKeys(std::max<int64_t>(until - now, 0));
@@ -368,11 +374,12 @@ class TerminalFrontend final : public Frontend {
       frameOwed_ = false;
     } else if (TerminalScreenShows(screen_, image_)) {
       frameOwed_ = false;
-    } else if (screen_.valid && now - lastDrawNs_ < kFrameNs) {
+    } else if (screen_.valid && now < nextFrameNs_) {
       frameOwed_ = true;  // sent once the frame time has come
     } else {
+      const size_t before = output_.size();
       EncodeTerminalFrame(screen_, image_, output_);
-      lastDrawNs_ = now;
+      nextFrameNs_ = now + std::max<int64_t>(kFrameNs, static_cast<int64_t>(output_.size() - before) * kNsPerByteSent);
       frameOwed_ = false;
     }
     if (bellWanted_ && HostClockNs() - lastBellNs_ >= kBellGapNs) {
@@ -394,7 +401,7 @@ class TerminalFrontend final : public Frontend {
   TerminalKeyReader keyReader_;
   std::string output_;
   int64_t originNs_ = 0;
-  int64_t lastDrawNs_ = 0;
+  int64_t nextFrameNs_ = 0;  // the earliest time of the next frame
   bool frameOwed_ = false;
   bool bellWanted_ = false;
   int64_t lastBellNs_ = 0;
