@@ -379,6 +379,8 @@ TEST_F(TerminalInTmux, TooSmallTerminalShowsOneLineUntilLargeEnough) {
   ExpectEndedAndRestored("0");
 }
 
+// The viewer runs in the test's folder: once it reads a catalogue, the demo
+// pack's files belong there first.
 TEST_F(TerminalInTmux, ArtviewScreensMatchTheHeadlessShots) {
   ProgramRun run = RunHeadless(ARTVIEW_PATH, folder_.path(), "idle\nshot menu\nkey q\nidle\nshot end\n");
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
