@@ -1,0 +1,27 @@
+#!/bin/sh
+# How much of one core a program takes in the terminal frontend while it
+# waits at its menu for a key. Goal: under 1%.
+#
+#   bench/terminal/menu_cpu.sh [PROGRAM] [SECONDS]
+#
+# Runs PROGRAM (default build/artview/artview) in an 80x25 tmux pane in a
+# scratch folder, lets it settle, then measures its user and system time
+# over SECONDS (default 10) of wall-clock time.
+set -eu
+program=$(realpath "${1:-build/artview/artview}")
+seconds=${2:-10}
+socket=artpack-bench-$$
+folder=$(mktemp -d)
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$folder"' EXIT
+
+tmux -L "$socket" new-session -d -s bench -x 80 -y 25 -c "$folder" \
+  "PCSERVICES_DISPLAY=terminal COLORTERM=truecolor sh -c 'echo \$\$ > pid; exec \"$program\"'"
+sleep 1
+pid=$(cat "$folder/pid")
+ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+start=$(ticks)
+sleep "$seconds"
+end=$(ticks)
+hz=$(getconf CLK_TCK)
+awk -v t=$((end - start)) -v hz="$hz" -v s="$seconds" -v p="$program" \
+  'BEGIN { printf "%s at rest: %.2f%% of one core (%d ticks in %d s)\n", p, 100 * t / hz / s, t, s }'

@@ -1,0 +1,414 @@
+// The terminal frontend: the machine inside the user's terminal, over SSH
+// or in tmux. Machine time is the authority and follows the wall clock: the
+// frontend sleeps (waiting on the keyboard) while the machine is ahead,
+// lets time slip when the host cannot keep up, and while the program waits
+// for a key moves machine time on to the wall clock.
+//
+// The terminal is taken over at the first sync (raw input, alternate
+// screen, no cursor) and handed back exactly as found at every end: normal
+// or not, by signal, and while the process is stopped with Ctrl-Z. What is
+// written to standard error meanwhile is kept and shown after the hand-back,
+// where the alternate screen cannot swallow it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "pcservices/frontends/frontend.h"
+#include "pcservices/frontends/terminal_keys.h"
+#include "pcservices/frontends/terminal_screen.h"
+#include "pcservices/keyboard.h"
+#include "pcservices/renderer.h"
+#include "pcservices/vga_services.h"
+
+namespace {
+
+constexpr int64_t kFrameNs = static_cast<int64_t>(1e9 / kVgaRefreshHz);  // at most 70 frames a second
+// Further behind the wall clock than this, machine time slips instead of
+// racing to catch up.
+constexpr int64_t kSlipNs = 100'000'000;
+// The longest sleep while the program idles with nothing to show.
+constexpr int64_t kLongestIdleWaitNs = 250'000'000;
+// Frames of a large picture, where every cell changes with the palette,
+// come less often: the terminal is sent at most about 8 MB a second.
+constexpr int64_t kNsPerByteSent = 125;
+// Bells closer together than this ring once.
+constexpr int64_t kBellGapNs = 100'000'000;
+
+// The host terminal as the signal handlers see it: one record, touched by
+// them only with async-signal-safe calls.
+struct HostTerminal {
+  bool taken = false;      // the frontend runs in the terminal (across a stop)
+  bool raw = false;        // raw mode and alternate screen are in force now
+  termios found{};         // the settings as found, restored at every end
+  int wakeRead = -1;       // a signal writes a byte here to end a wait
+  int wakeWrite = -1;
+  int savedStderr = -1;    // the terminal's standard error while it is captured
+  int capturedStderr = -1; // messages written while the screen is ours
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t resumed = 0;
+};
+
+HostTerminal Host;
+
+void WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t written = write(fd, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+}
+
+void Wake() {
+  if (Host.wakeWrite >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] ssize_t ignored = write(Host.wakeWrite, &byte, 1);
+  }
+}
+
+// Ctrl-C and Ctrl-backslash arrive as keys; Ctrl-Z still stops the process.
+termios RawSettings(const termios& found) {
+  termios raw = found;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+void EnterRawTerminal() {
+  termios raw = RawSettings(Host.found);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  WriteAll(STDOUT_FILENO, kEnterTerminalScreen, sizeof kEnterTerminalScreen - 1);
+  Host.raw = true;
+}
+
+void LeaveRawTerminal() {
+  if (!Host.raw) return;
+  Host.raw = false;
+  WriteAll(STDOUT_FILENO, kLeaveTerminalScreen, sizeof kLeaveTerminalScreen - 1);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &Host.found);
+}
+
+// Puts standard error back on the terminal and shows what was written to
+// it meanwhile.
+void ReleaseStderr() {
+  if (Host.savedStderr < 0) return;
+  dup2(Host.savedStderr, STDERR_FILENO);
+  close(Host.savedStderr);
+  Host.savedStderr = -1;
+  char buffer[4096];
+  lseek(Host.capturedStderr, 0, SEEK_SET);
+  for (;;) {
+    ssize_t count = read(Host.capturedStderr, buffer, sizeof buffer);
+    if (count <= 0) break;
+    WriteAll(STDERR_FILENO, buffer, static_cast<size_t>(count));
+  }
+  close(Host.capturedStderr);
+  Host.capturedStderr = -1;
+}
+
+void HandBackTerminal() {
+  LeaveRawTerminal();
+  ReleaseStderr();
+  Host.taken = false;
+}
+
+extern "C" void OnEndingSignal(int signalNumber) {
+  HandBackTerminal();
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);  // delivered with its default action once the handler returns
+}
+
+extern "C" void OnStopSignal(int) {
+  const int savedErrno = errno;
+  LeaveRawTerminal();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Running again: the continue handler has taken the terminal back.
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+  errno = savedErrno;
+}
+
+extern "C" void OnContinueSignal(int) {
+  const int savedErrno = errno;
+  // Also after a stop that could not be caught: the shell may have changed
+  // the settings meanwhile.
+  if (Host.taken) EnterRawTerminal();
+  Host.resumed = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+extern "C" void OnResizeSignal(int) {
+  const int savedErrno = errno;
+  Host.resized = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnEndingSignal;
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+    sigaction(signalNumber, &action, nullptr);
+  action.sa_handler = OnStopSignal;
+  sigaction(SIGTSTP, &action, nullptr);
+  action.sa_handler = OnContinueSignal;
+  sigaction(SIGCONT, &action, nullptr);
+  action.sa_handler = OnResizeSignal;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+void TerminalSize(int& columns, int& rows) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns = size.ws_col;
+    rows = size.ws_row;
+  } else {
+    columns = kTextTerminalColumns;
+    rows = kTextTerminalRows;
+  }
+}
+
+int64_t HostClockNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool AnyBlinkingCell() {
+  const uint8_t* cells = TextCells();
+  for (int i = 1; i < kTextScreenBytes; i += 2)
+    if (cells[i] & 0x80) return true;
+  return false;
+}
+
+class TerminalFrontend final : public Frontend {
+ public:
+  using Frontend::Frontend;
+
+  bool Start(std::string& error) override {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+      error = "standard input and output must be a terminal";
+      return false;
+    }
+    if (tcgetattr(STDIN_FILENO, &Host.found) != 0) {
+      error = std::string("the terminal's settings cannot be read: ") + std::strerror(errno);
+      return false;
+    }
+    screen_.colours = TerminalColoursFor(std::getenv("COLORTERM"));
+    SetNextSyncTimeNs(0);
+    return true;
+  }
+
+  bool RealTime() const override { return true; }
+
+  void Sync(SyncReason reason) override {
+    if (!Host.taken) TakeTerminal();
+    const bool programIdle = reason == SyncReason::ProgramIdle;
+    ReadKeys(0);
+    FollowScenario(programIdle);
+    Draw();
+    if (programIdle && KeyBufferEmpty()) {
+      WaitWhileIdle();
+      SetMachineTimeNs(WallMachineNs());
+      FollowScenario(programIdle);
+      Draw();
+    } else {
+      Pace();
+    }
+    int64_t next = MachineTimeNs() + kFrameNs;
+    if (auto waitEnd = scenario_.WaitEndNs()) next = std::min(next, std::max(*waitEnd, MachineTimeNs() + 1));
+    SetNextSyncTimeNs(next);
+  }
+
+ protected:
+  void OnMachineEvent(const MachineEvent& event) override {
+    // The speaker's nearest thing in a terminal is its bell.
+    if (event.kind == MachineEventKind::ToneOn) bellWanted_ = true;
+  }
+
+  void Close() override {
+    if (Host.taken) {
+      FlushOutput();
+      HandBackTerminal();
+    }
+  }
+
+ private:
+  void TakeTerminal() {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) == 0) {
+      Host.wakeRead = pipeEnds[0];
+      Host.wakeWrite = pipeEnds[1];
+    }
+    // Messages written to standard error while the screen is ours would be
+    // lost with the alternate screen: they are kept and shown afterwards.
+    if (isatty(STDERR_FILENO)) {
+      int captured = memfd_create("stderr", MFD_CLOEXEC);
+      if (captured >= 0) {
+        Host.savedStderr = dup(STDERR_FILENO);
+        Host.capturedStderr = captured;
+        dup2(captured, STDERR_FILENO);
+      }
+    }
+    InstallSignalHandlers();
+    std::atexit(HandBackTerminal);
+    Host.taken = true;
+    EnterRawTerminal();
+    TerminalSize(screen_.terminalColumns, screen_.terminalRows);
+    InvalidateTerminalScreen(screen_);
+    originNs_ = HostClockNs() - MachineTimeNs();
+  }
+
+  // Wall-clock time on the machine's scale.
+  int64_t WallMachineNs() const { return HostClockNs() - originNs_; }
+
+  // Waits up to timeoutNs for input or a signal, then reads and decodes
+  // what came and pushes the keys.
+  void ReadKeys(int64_t timeoutNs) {
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {Host.wakeRead, POLLIN, 0}};
+    timespec timeout{static_cast<time_t>(timeoutNs / 1'000'000'000), static_cast<long>(timeoutNs % 1'000'000'000)};
+    int ready = ppoll(watched, Host.wakeRead >= 0 ? 2 : 1, &timeout, nullptr);
+    if (ready > 0 && (watched[1].revents & POLLIN)) {
+      char drain[64];
+      while (read(Host.wakeRead, drain, sizeof drain) > 0) {
+      }
+    }
+    std::vector<TerminalKey> keys;
+    if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char bytes[4096];
+      ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+      if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) StopRun(128 + SIGHUP, "the terminal has gone");
+      if (count > 0) FeedTerminalInput(keyReader_, std::string_view(bytes, static_cast<size_t>(count)), HostClockNs(), keys);
+    }
+    ExpireTerminalInput(keyReader_, HostClockNs(), keys);
+    for (const TerminalKey& key : keys) {
+      if (key.isCtrlBreak) PushCtrlBreak();
+      else if (!PushKeyWord(key.keyWord)) bellWanted_ = true;  // the BIOS beeps at a full buffer
+    }
+  }
+
+  void FollowScenario(bool programIdle) {
+    // A scenario runs in real time beside the user's keys; without one, the
+    // run is the user's and has no time limit.
+    if (hasScenario_) AdvanceScenario(programIdle && KeyBufferEmpty());
+  }
+
+  // Sleeps until wall-clock time catches up with machine time, reading keys
+  // meanwhile; far behind, the machine's time slips.
+  void Pace() {
+    for (;;) {
+      const int64_t ahead = MachineTimeNs() - WallMachineNs();
+      if (ahead <= 0) {
+        if (-ahead > kSlipNs) originNs_ = HostClockNs() - MachineTimeNs();
+        return;
+      }
+      ReadKeys(ahead);
+      Draw();
+    }
+  }
+
+  // While the program waits for a key: sleeps until a key, a signal, or the
+  // next moment the screen or the scenario needs the frontend.
+  void WaitWhileIdle() {
+    const int64_t now = WallMachineNs();
+    int64_t until = now + kLongestIdleWaitNs;
+    if (frameOwed_) until = std::min(until, nextFrameNs_);
+    if (CurrentVideoMode() != kVideoMode13h && AnyBlinkingCell()) {
+      // The next change of the blink phase, every 16 frames.
+      const int64_t nextPhase = (FrameNumberAt(std::max(now, MachineTimeNs())) / 16 + 1) * 16;
+      until = std::min(until, static_cast<int64_t>(static_cast<double>(nextPhase) * 1e9 / kVgaRefreshHz) + 1);
+    }
+    if (auto waitEnd = scenario_.WaitEndNs()) until = std::min(until, *waitEnd);
+    if (hasScenario_) until = std::min(until, LimitNs() + 1);
+    if (auto deadline = TerminalInputDeadlineNs(keyReader_))
+      until = std::min(until, *deadline - HostClockNs() + now);
+    ReadKeys(std::max<int64_t>(until - now, 0));
+  }
+
+  // Sends what changed since the last frame, at most 70 frames a second.
+  void Draw() {
+    if (Host.resized || Host.resumed) {
+      if (Host.resumed) screen_.cursorVisible = false;  // the terminal was entered afresh
+      Host.resized = 0;
+      Host.resumed = 0;
+      TerminalSize(screen_.terminalColumns, screen_.terminalRows);
+      InvalidateTerminalScreen(screen_);
+    }
+    const int64_t now = WallMachineNs();
+    const bool fits =
+        ComposeMachineImage(screen_.terminalColumns, screen_.terminalRows, FrameNumberAt(MachineTimeNs()), image_);
+    if (!fits) {
+      if (CurrentVideoMode() == kVideoMode13h)
+        EncodeTooSmallMessage(screen_, kPictureTerminalColumns, kPictureTerminalRows, output_);
+      else
+        EncodeTooSmallMessage(screen_, kTextTerminalColumns, kTextTerminalRows, output_);
+      frameOwed_ = false;
+    } else if (TerminalScreenShows(screen_, image_)) {
+      frameOwed_ = false;
+    } else if (screen_.valid && now < nextFrameNs_) {
+      frameOwed_ = true;  // sent once the frame time has come
+    } else {
+      const size_t before = output_.size();
+      EncodeTerminalFrame(screen_, image_, output_);
+      nextFrameNs_ = now + std::max<int64_t>(kFrameNs, static_cast<int64_t>(output_.size() - before) * kNsPerByteSent);
+      frameOwed_ = false;
+    }
+    if (bellWanted_ && HostClockNs() - lastBellNs_ >= kBellGapNs) {
+      output_ += '\a';
+      lastBellNs_ = HostClockNs();
+    }
+    bellWanted_ = false;
+    FlushOutput();
+  }
+
+  void FlushOutput() {
+    if (output_.empty()) return;
+    WriteAll(STDOUT_FILENO, output_.data(), output_.size());
+    output_.clear();
+  }
+
+  TerminalScreen screen_;
+  TerminalImage image_;
+  TerminalKeyReader keyReader_;
+  std::string output_;
+  int64_t originNs_ = 0;
+  int64_t nextFrameNs_ = 0;  // the earliest time of the next frame
+  bool frameOwed_ = false;
+  bool bellWanted_ = false;
+  int64_t lastBellNs_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend> MakeTerminalFrontend(const MachineSettings& settings) {
+  return std::make_unique<TerminalFrontend>(settings);
+}

@@ -1,0 +1,122 @@
+// The terminal's key decoder: bytes as xterm-compatible terminals send them,
+// and the BIOS key words they must give.
+#include "pcservices/frontends/terminal_keys.h"
+
+#include <gtest/gtest.h>
+
+#include "pcservices/keyboard.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<uint16_t> keyWords;  // kCtrlBreakKeyWord stands for a Ctrl-Break
+};
+
+// Decodes bytes that arrived in one read, then lets the lone Esc timeout pass.
+std::vector<TerminalKey> DecodeAll(const std::string& bytes) {
+  TerminalKeyReader reader;
+  std::vector<TerminalKey> keys;
+  FeedTerminalInput(reader, bytes, 1'000'000, keys);
+  ExpireTerminalInput(reader, 1'000'000 + kLoneEscTimeoutNs, keys);
+  EXPECT_TRUE(reader.pending.empty());
+  return keys;
+}
+
+TEST(TerminalKeys, BytesGiveTheBiosKeyWords) {
+  const Case cases[] = {
+      {"letters and digits", "aZ7", {0x1E61, 0x2C5A, 0x0837}},
+      {"punctuation and space", " ~[", {0x3920, 0x297E, 0x1A5B}},
+      {"Enter", "\r", {0x1C0D}},
+      {"Ctrl-Enter (line feed)", "\n", {0x1C0A}},
+      {"Tab and Shift-Tab", "\t\x1b[Z", {0x0F09, 0x0F00}},
+      {"Backspace as DEL and as BS", "\x7f\x08", {0x0E08, 0x0E08}},
+      {"Ctrl letters", "\x01\x11\x1a", {0x1E01, 0x1011, 0x2C1A}},
+      {"Ctrl-C is Ctrl-Break", "\x03", {kCtrlBreakKeyWord}},
+      {"lone Esc after the timeout", "\x1b", {0x011B}},
+      {"Esc Esc", "\x1b\x1b", {0x011B, 0x011B}},
+      {"cursor keys, normal mode", "\x1b[A\x1b[B\x1b[C\x1b[D", {0x4800, 0x5000, 0x4D00, 0x4B00}},
+      {"cursor keys, application mode", "\x1bOA\x1bOD\x1bOH\x1bOF", {0x4800, 0x4B00, 0x4700, 0x4F00}},
+      {"Home and End", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {0x4700, 0x4F00, 0x4700, 0x4F00, 0x4700, 0x4F00}},
+      {"editing keys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {0x5200, 0x5300, 0x4900, 0x5100}},
+      {"F1-F4 (SS3)", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+      {"F1-F5 (Linux console)", "\x1b[[A\x1b[[E", {0x3B00, 0x3F00}},
+      {"F1-F4 (VT220)", "\x1b[11~\x1b[14~", {0x3B00, 0x3E00}},
+      {"F5-F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+       {0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400, 0x8500, 0x8600}},
+      {"Shift F keys", "\x1b[1;2P\x1b[15;2~\x1b[24;2~", {0x5400, 0x5800, 0x8800}},
+      {"Ctrl F keys", "\x1b[1;5Q\x1b[21;5~\x1b[23;5~", {0x5F00, 0x6700, 0x8900}},
+      {"Alt F keys", "\x1b[1;3S\x1b[21;3~\x1b[24;3~", {0x6B00, 0x7100, 0x8C00}},
+      {"Alt wins over Ctrl and Shift", "\x1b[1;8A\x1b[1;7P", {0x9800, 0x6800}},
+      {"Ctrl wins over Shift", "\x1b[1;6D", {0x7300}},
+      {"Ctrl cursor and editing keys", "\x1b[1;5C\x1b[1;5H\x1b[5;5~\x1b[3;5~", {0x7400, 0x7700, 0x8400, 0x9300}},
+      {"Shift cursor keys give the plain key", "\x1b[1;2A", {0x4800}},
+      {"Alt letters and digits (meta sends escape)", "\x1bx\x1b" "1\x1b" "0", {0x2D00, 0x7800, 0x8100}},
+      {"Alt-Enter, Alt-Backspace", "\x1b\r\x1b\x7f", {0x1C00, 0x0E00}},
+      {"Esc then a key with no Alt form", "\x1b-", {0x011B, 0x0C2D}},
+      {"Esc then O alone is Alt-O", "\x1bO", {0x1800}},
+      {"Esc then [ alone is Esc and [", "\x1b[", {0x011B, 0x1A5B}},
+      {"UTF-8 mapped to code page 437", "\xc3\xa9\xe2\x96\x91\xc2\xa3", {0x0082, 0x00B0, 0x009C}},
+      {"UTF-8 with no PC character is dropped", "\xe2\x82\xac" "a", {0x1E61}},
+      {"malformed UTF-8 is dropped", "\x80\xc3" "a", {0x1E61}},
+      {"unknown sequences are dropped", "\x1b[99~\x1b[200~x\x1b[?1;2c", {0x2D78}},
+      {"a control byte cuts a sequence short", "\x1b[1\r", {0x1C0D}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TerminalKey> keys = DecodeAll(c.bytes);
+    std::vector<uint16_t> words;
+    for (const TerminalKey& key : keys) {
+      words.push_back(key.keyWord);
+      EXPECT_EQ(key.isCtrlBreak, c.bytes == "\x03") << c.name;
+    }
+    EXPECT_EQ(words, c.keyWords) << c.name;
+  }
+}
+
+TEST(TerminalKeys, EscWaitsForTheRestOfASequenceUntilTheTimeout) {
+  TerminalKeyReader reader;
+  std::vector<TerminalKey> keys;
+  FeedTerminalInput(reader, "\x1b", 0, keys);
+  EXPECT_TRUE(keys.empty());
+  ASSERT_TRUE(TerminalInputDeadlineNs(reader));
+  EXPECT_EQ(*TerminalInputDeadlineNs(reader), kLoneEscTimeoutNs);
+  // The rest of the sequence in later reads, before the timeout.
+  ExpireTerminalInput(reader, kLoneEscTimeoutNs - 1, keys);
+  FeedTerminalInput(reader, "[1;", 10'000'000, keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(*TerminalInputDeadlineNs(reader), kLoneEscTimeoutNs) << "the timeout runs from the Esc";
+  FeedTerminalInput(reader, "5B", 20'000'000, keys);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].keyWord, 0x9100);  // Ctrl-Down
+  EXPECT_FALSE(TerminalInputDeadlineNs(reader));
+
+  // A lone Esc is the Esc key only once the timeout has passed.
+  keys.clear();
+  FeedTerminalInput(reader, "q\x1b", 100'000'000, keys);
+  ASSERT_EQ(keys.size(), 1u);
+  ExpireTerminalInput(reader, 100'000'000 + kLoneEscTimeoutNs - 1, keys);
+  EXPECT_EQ(keys.size(), 1u);
+  ExpireTerminalInput(reader, 100'000'000 + kLoneEscTimeoutNs, keys);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1].keyWord, 0x011B);
+
+  // A UTF-8 character split over two reads.
+  keys.clear();
+  FeedTerminalInput(reader, "\xe2\x96", 200'000'000, keys);
+  EXPECT_TRUE(keys.empty());
+  FeedTerminalInput(reader, "\x88", 200'000'001, keys);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].keyWord, 0x00DB);  // the full block
+}
+
+TEST(TerminalKeys, EndlessSequencesAreDroppedNotHoarded) {
+  TerminalKeyReader reader;
+  std::vector<TerminalKey> keys;
+  FeedTerminalInput(reader, "\x1b[" + std::string(40, '1') + "~q", 0, keys);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].keyWord, 0x1071);
+  EXPECT_TRUE(reader.pending.empty());
+}
+
+}  // namespace
