@@ -1,5 +1,6 @@
 #include "artview/menu.h"
 
+#include <algorithm>
 #include <array>
 
 #include "artview/playback.h"
@@ -57,6 +58,11 @@ ImageResult LoadScreenImage(std::string_view name) {
 
 void PutField(int column, int row, uint8_t attribute, int width, std::string_view text) {
   std::array<uint8_t, 2 * kScreenColumns> cells{};
+  // Callers keep every field within its row; a text that would run past the
+  // row's end stops there rather than write outside the row.
+  const int room = kScreenColumns - column + 1;
+  if (static_cast<int>(text.size()) > room) text = text.substr(0, static_cast<size_t>(room));
+  width = std::min(width, room);
   int written = 0;
   for (; written < static_cast<int>(text.size()); ++written) {
     cells[2 * written] = static_cast<uint8_t>(text[written]);

@@ -50,8 +50,9 @@ TEST_F(EndToEndTest, ScenariosMatchTheirExpectedShots) {
 }
 
 TEST_F(EndToEndTest, QuitShowsTheClosingScreen) {
-  // The first key ends the opening screen and never reaches the menu.
-  ProgramRun run = Run(CopyOfThePack(), "key q\nidle\nkey q\n");
+  // The first key ends the opening screen and never reaches the menu;
+  // Ctrl-Break at the menu only draws it again.
+  ProgramRun run = Run(CopyOfThePack(), "key q\nidle\nkey Ctrl-Break\nidle\nkey q\n");
   EXPECT_EQ(run.exitCode, 0) << run.standardError;
   EXPECT_NE(run.standardOutput.find("VELTiX ANSI Viewer - Pack 1-30-93 - A rush job viewer"), std::string::npos);
   EXPECT_NE(run.standardOutput.find("-Tarko       -  \"I'll be back\""), std::string::npos);

@@ -248,7 +248,7 @@ std::string ColourChart() {
   s += MoveTo(8, 19) + ColourSequence(7, 0, false) + "reverse twice: " + kEsc + "7m on " + kEsc + "7m off" +
        kEsc + "0m   reverse and red: " + kEsc + "7m " + kEsc + "31m light grey on red " + kEsc + "0m";
   s += MoveTo(5, 21) + ColourSequence(8, 0, false) + Repeat(205, 71);
-  s += MoveTo(5, 22) + ColourSequence(7, 0, false) + "the bright bit of the background is the blink bit: " +
+  s += MoveTo(5, 22) + ColourSequence(7, 0, false) + "blink, bold and a background together: " +
        kEsc + "5;1;37;44m" + "blinking white on blue" + kEsc + "0m";
   s += MoveTo(57, 24) + ColourSequence(8, 0, false) + "glimmerfox / veltix 93";
   return s;
