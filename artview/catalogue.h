@@ -1,20 +1,29 @@
 // The catalogue: the doubly linked list of art files read from CONFIG.DAT,
-// between an empty head and an empty tail sentinel.
+// between an empty head and an empty tail sentinel. Loaded once at start-up,
+// read-only afterwards; its nodes live in the machine's heap until the end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+inline constexpr char kCatalogueFileName[] = "CONFIG.DAT";
 inline constexpr size_t kFileNameLimit = 13;
 inline constexpr size_t kDescriptionLimit = 60;
+
+// A text of at most Limit 8-bit characters with its length; storing a longer
+// value keeps its first Limit characters.
+template <size_t Limit>
+struct BoundedText {
+  uint8_t length;
+  char characters[Limit];
+};
 
 struct CatalogueEntry {
   CatalogueEntry* prev;
   CatalogueEntry* next;
-  uint8_t fileNameLength;
-  char fileName[kFileNameLimit];
-  uint8_t descriptionLength;
-  char description[kDescriptionLimit];
+  BoundedText<kFileNameLimit> fileName;
+  BoundedText<kDescriptionLimit> description;
 };
 
 std::string FileNameOf(const CatalogueEntry& entry);
@@ -24,6 +33,9 @@ extern CatalogueEntry* CatalogueHead;
 extern CatalogueEntry* CatalogueLast;
 extern CatalogueEntry* CurrentEntry;
 
+// The head sentinel alone; CatalogueLast and CurrentEntry point at it.
 void CatalogueInit();
-// Reads CONFIG.DAT; a failure stops the program with the run-time report.
+// Reads CONFIG.DAT and appends the tail sentinel. A DOS failure stops the
+// program with the run-time report of its error number; so does a heap too
+// small for the nodes (error 203).
 void CatalogueLoad();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pcservices/host_files.h"
+#include "pcservices/machine.h"
 #include "pcservices/machine_internal.h"
 
 namespace {
@@ -132,7 +133,10 @@ int ResolveHostPath(std::string_view dosName, std::string& hostPath) {
   return kDosOk;
 }
 
+// Every DOS call is work of the program: a program that reads a file
+// between two key polls is not idling.
 OpenDosFile* FileOf(DosFile& file) {
+  NoteProgramActivity();
   if (file.handle < 0 || file.handle >= kDosFileHandles) return nullptr;
   OpenDosFile& open = Dos.files[static_cast<size_t>(file.handle)];
   return open.inUse ? &open : nullptr;
@@ -166,6 +170,7 @@ void ResetDosFiles() {
 }
 
 int DosOpen(std::string_view dosName, DosFile& file) {
+  NoteProgramActivity();
   file.handle = -1;
   auto slot = std::find_if(Dos.files.begin(), Dos.files.end(), [](const OpenDosFile& f) { return !f.inUse; });
   if (slot == Dos.files.end()) return kDosTooManyOpenFiles;

@@ -1,8 +1,46 @@
 // The viewer's ANSI interpreter: turns the bytes of an art file into
-// console operations.
+// console operations. Escape sequences ESC[ with parameters of up to two
+// digits and the final letters A, B, C, D, H, f, J, K, m, s, u are carried
+// out; everything else, malformed sequences included, is shown as text.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+// Longest escape sequence kept open; one character more shows it as text.
+inline constexpr int kSequenceLengthLimit = 50;
+// Room of the bounded text that holds the open sequence.
+inline constexpr int kPendingSequenceRoom = 255;
+
+// A text of at most kPendingSequenceRoom 8-bit characters; storing more
+// keeps the first ones.
+struct PendingText {
+  uint8_t length = 0;
+  char chars[kPendingSequenceRoom] = {};
+
+  std::string_view View() const { return {chars, length}; }
+};
+
+// The interpreter's state record. It lives for the whole run and is never
+// reset between art files, so colours, modes, the saved position and an
+// unfinished sequence carry over into the next file.
+struct AnsiState {
+  PendingText PendingSequence;  // the sequence collected so far; empty when none is open
+  int16_t SavedRow = -1;        // stored by ESC[s; -1 = nothing stored
+  int16_t SavedColumn = -1;
+  int16_t StoredForeground = 7;  // 0-7 a colour, +8 bright, +16 blink
+  int16_t StoredBackground = 0;
+  bool AttributesChanged = false;  // a colour or mode code ran since the last shown character
+  bool BoldOn = false;
+  bool BlinkOn = false;
+  bool ReverseOn = false;
+  int16_t LastParameter = 0;  // last value read by A, B, C, D, J and m
+  int16_t TargetColumn = 0;   // working values of H, f and J
+  int16_t TargetRow = 0;
+};
+
+// Read access to the one state record (for tests and diagnostics).
+const AnsiState& AnsiTerminalState();
 
 // Sets the interpreter's state record; called once when the program starts.
 void AnsiReset();

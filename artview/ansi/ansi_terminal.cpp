@@ -1,0 +1,405 @@
+// The ANSI interpreter: the parser that collects escape sequences, the
+// commands that complete them and the output of every shown character.
+// It acts only through the console and on its own state record.
+#include "artview/ansi/ansi_terminal.h"
+
+#include <utility>
+
+#include "pcservices/text_console.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr std::string_view kEscAlone = "\x1b";
+constexpr std::string_view kSequenceOpening = "\x1b[";
+// ESC[255D is a common "cursor to the left edge" in art files; the
+// interpreter drops its text and lets D move one column.
+constexpr std::string_view kDroppedLiteral = "\x1b[255D";
+// Index of the first parameter character, right after ESC and '['.
+constexpr int kFirstParameterIndex = 2;
+// A parameter of this many digits is not read but shown as text.
+constexpr int kParameterDigitsShown = 3;
+
+constexpr int kLastColumn = kScreenColumns;
+constexpr int kLastRow = kScreenRows;
+
+constexpr int kBellHz = 2000;
+constexpr int kBellMs = 75;
+
+// A set of 256 bits indexed by character code.
+struct CharacterSet {
+  uint64_t words[4] = {};
+
+  constexpr bool Contains(uint8_t ch) const { return (words[ch >> 6] >> (ch & 63)) & 1; }
+};
+
+constexpr CharacterSet MakeCharacterSet(std::string_view members) {
+  CharacterSet set;
+  for (char c : members) {
+    const auto ch = static_cast<uint8_t>(c);
+    set.words[ch >> 6] |= uint64_t{1} << (ch & 63);
+  }
+  return set;
+}
+
+constexpr CharacterSet CommandLetters = MakeCharacterSet("ABCDHJKfmsu");
+constexpr CharacterSet AcceptedInSequence = MakeCharacterSet("0123456789;ABCDHJKfmsu");
+
+// ANSI colour digit to the console's colour number: ANSI counts red
+// before blue, the PC's attribute counts blue first.
+constexpr int16_t AnsiColourMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+AnsiState Ansi;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+void AppendChar(PendingText& text, char ch) {
+  if (text.length < kPendingSequenceRoom) text.chars[text.length++] = ch;
+}
+
+void AssignText(PendingText& text, std::string_view value) {
+  text.length = 0;
+  for (char c : value) AppendChar(text, c);
+}
+
+void EraseChars(PendingText& text, int index, int count) {
+  for (int i = index + count; i < text.length; ++i) text.chars[i - count] = text.chars[i];
+  text.length = static_cast<uint8_t>(text.length - count);
+}
+
+PendingText FollowedBy(const PendingText& text, uint8_t ch) {
+  PendingText result = text;
+  AppendChar(result, static_cast<char>(ch));
+  return result;
+}
+
+void EmitChar(uint8_t ch);
+
+// Shows a text character by character, control characters acting.
+void FlushLiteral(std::string_view text) {
+  if (text == kDroppedLiteral) return;
+  for (char c : text) EmitChar(static_cast<uint8_t>(c));
+}
+
+// Reads the next parameter of the open sequence and removes it: -1 when
+// none is left, else 0-99. A parameter of three or more digits shows the
+// rest of the sequence and the command letter as text instead.
+int16_t NextParameter(uint8_t commandLetter) {
+  PendingText& pending = Ansi.PendingSequence;
+  // 1. No digit left: nothing to read.
+  bool digitLeft = false;
+  for (int i = kFirstParameterIndex; i < pending.length; ++i)
+    if (IsDigit(pending.chars[i])) digitLeft = true;
+  if (!digitLeft) return -1;
+  // 2. An empty parameter reads as 0 when a digit follows later.
+  if (pending.chars[kFirstParameterIndex] == ';') {
+    EraseChars(pending, kFirstParameterIndex, 1);
+    return 0;
+  }
+  // 3. Collect up to three digits.
+  int digits = 0;
+  int value = 0;
+  while (kFirstParameterIndex + digits < pending.length &&
+         IsDigit(pending.chars[kFirstParameterIndex + digits]) && digits < kParameterDigitsShown) {
+    value = value * 10 + (pending.chars[kFirstParameterIndex + digits] - '0');
+    ++digits;
+  }
+  // 4. Three digits: the sequence is shown, no further parameter is read.
+  if (digits == kParameterDigitsShown) {
+    FlushLiteral(FollowedBy(pending, commandLetter).View());
+    pending.length = 0;
+    return -1;
+  }
+  // 5. One or two digits: remove them and their separator.
+  EraseChars(pending, kFirstParameterIndex, digits);
+  if (pending.length > kFirstParameterIndex && pending.chars[kFirstParameterIndex] == ';')
+    EraseChars(pending, kFirstParameterIndex, 1);
+  return static_cast<int16_t>(value);
+}
+
+// The count of A, B, C and D: a missing parameter moves one, 0 moves none.
+int16_t ReadMoveCount(uint8_t letter) {
+  Ansi.LastParameter = NextParameter(letter);
+  if (Ansi.LastParameter == -1) Ansi.LastParameter = 1;
+  return Ansi.LastParameter;
+}
+
+// A (CUU) - cursor up n rows, stopping at row 1.
+void CursorUp(uint8_t letter) {
+  const int n = ReadMoveCount(letter);
+  if (CursorRow() - n < 1)
+    MoveCursor(CursorColumn(), 1);
+  else
+    MoveCursor(CursorColumn(), CursorRow() - n);
+}
+
+// B (CUD) - cursor down n rows, stopping at row 25.
+void CursorDown(uint8_t letter) {
+  const int n = ReadMoveCount(letter);
+  if (CursorRow() + n > kLastRow)
+    MoveCursor(CursorColumn(), kLastRow);
+  else
+    MoveCursor(CursorColumn(), CursorRow() + n);
+}
+
+// C (CUF) - cursor right n columns, stopping at column 80.
+void CursorForward(uint8_t letter) {
+  const int n = ReadMoveCount(letter);
+  if (CursorColumn() + n > kLastColumn)
+    MoveCursor(kLastColumn, CursorRow());
+  else
+    MoveCursor(CursorColumn() + n, CursorRow());
+}
+
+// D (CUB) - cursor left n columns, stopping at column 1.
+void CursorBack(uint8_t letter) {
+  const int n = ReadMoveCount(letter);
+  if (CursorColumn() - n < 1)
+    MoveCursor(1, CursorRow());
+  else
+    MoveCursor(CursorColumn() - n, CursorRow());
+}
+
+// H and f (CUP) - cursor to row, column; a position off the screen is
+// ignored rather than clamped.
+void CursorPosition(uint8_t letter) {
+  Ansi.TargetRow = NextParameter(letter);
+  Ansi.TargetColumn = NextParameter(letter);
+  if (Ansi.TargetRow < 1) Ansi.TargetRow = 1;
+  if (Ansi.TargetColumn < 1) Ansi.TargetColumn = 1;
+  if (Ansi.TargetRow > kLastRow || Ansi.TargetColumn > kLastColumn) return;
+  MoveCursor(Ansi.TargetColumn, Ansi.TargetRow);
+}
+
+// J (ED) - erase in display: 2 all, 0 and 1 whole rows from or up to the
+// cursor's row, which the console can only clear as a window.
+void EraseInDisplay(uint8_t letter) {
+  Ansi.LastParameter = NextParameter(letter);
+  if (Ansi.LastParameter == 2) {
+    SetBackground(0);
+    ClearWindow();
+  } else if (Ansi.LastParameter == 0) {
+    Ansi.TargetColumn = static_cast<int16_t>(CursorColumn());
+    Ansi.TargetRow = static_cast<int16_t>(CursorRow());
+    SetWindow(1, Ansi.TargetRow, kLastColumn, kLastRow);
+    SetBackground(0);
+    ClearWindow();
+    SetWindow(1, 1, kLastColumn, kLastRow);
+    MoveCursor(Ansi.TargetColumn, Ansi.TargetRow);
+  } else if (Ansi.LastParameter == 1) {
+    Ansi.TargetColumn = static_cast<int16_t>(CursorColumn());
+    Ansi.TargetRow = static_cast<int16_t>(CursorRow());
+    SetWindow(1, 1, kLastColumn, CursorRow());
+    SetBackground(0);
+    ClearWindow();
+    SetWindow(1, 1, kLastColumn, kLastRow);
+    MoveCursor(Ansi.TargetColumn, Ansi.TargetRow);
+  }
+}
+
+// K (EL) - erase from the cursor to the end of the line; reads no parameter.
+void EraseInLine() {
+  SetBackground(0);
+  ClearLineEnd();
+}
+
+void ResetColoursAndModes() {
+  Ansi.StoredForeground = 7;
+  Ansi.StoredBackground = 0;
+  Ansi.BoldOn = false;
+  Ansi.BlinkOn = false;
+  Ansi.ReverseOn = false;
+}
+
+// m (SGR) - colours and modes; the modes take effect on the next shown
+// character, and only 0 turns them off.
+void SelectGraphicRendition(uint8_t letter) {
+  if (Ansi.PendingSequence.View() == kSequenceOpening) ResetColoursAndModes();
+  do {
+    Ansi.LastParameter = NextParameter(letter);
+    const int code = Ansi.LastParameter;
+    if (code == 0)
+      ResetColoursAndModes();
+    else if (code == 1)
+      Ansi.BoldOn = true;
+    else if (code == 5)
+      Ansi.BlinkOn = true;
+    else if (code == 7)
+      Ansi.ReverseOn = true;
+    else if (code >= 30 && code <= 37)
+      Ansi.StoredForeground = AnsiColourMap[code - 30];
+    else if (code >= 40 && code <= 47)
+      Ansi.StoredBackground = AnsiColourMap[code - 40];
+    if (code == 1 || code == 5 || code == 7 || (code >= 30 && code <= 47))
+      Ansi.AttributesChanged = true;
+  } while (Ansi.LastParameter != -1);
+}
+
+// s (SCP) - save the cursor position; reads no parameter.
+void SavePosition() {
+  Ansi.SavedRow = static_cast<int16_t>(CursorRow());
+  Ansi.SavedColumn = static_cast<int16_t>(CursorColumn());
+}
+
+// u (RCP) - restore the saved position once; the saved one is used up.
+void RestorePosition() {
+  if (Ansi.SavedRow > -1) MoveCursor(Ansi.SavedColumn, Ansi.SavedRow);
+  Ansi.SavedRow = -1;
+  Ansi.SavedColumn = -1;
+}
+
+void RunCommand(uint8_t letter) {
+  switch (letter) {
+    case 'A': CursorUp(letter); break;
+    case 'B': CursorDown(letter); break;
+    case 'C': CursorForward(letter); break;
+    case 'D': CursorBack(letter); break;
+    case 'H':
+    case 'f': CursorPosition(letter); break;
+    case 'J': EraseInDisplay(letter); break;
+    case 'K': EraseInLine(); break;
+    case 'm': SelectGraphicRendition(letter); break;
+    case 's': SavePosition(); break;
+    case 'u': RestorePosition(); break;
+  }
+}
+
+// Tab stops are the multiples of 8; from column 72 on a tab starts the
+// next row, in the stored colours.
+void TabForward() {
+  int t = CursorColumn();
+  if (t < kLastColumn) {
+    do ++t;
+    while (t % 8 != 0);
+  }
+  if (t == kLastColumn) t = 1;
+  MoveCursor(t, CursorRow());
+  if (t == 1) NewLine();
+}
+
+// A backspace erases the cell on its left; at column 1 it erases the last
+// cell of the row above, the console's backspace stopping at the edge.
+void BackspaceErase() {
+  if (CursorColumn() >= 2) {
+    PutChar(8);
+    PutChar(' ');
+    PutChar(8);
+  } else if (CursorRow() >= 2) {
+    MoveCursor(kLastColumn, CursorRow() - 1);
+    PutChar(' ');
+    MoveCursor(kLastColumn, CursorRow() - 1);
+  }
+}
+
+// Shows one character in the stored colours. The modes change the stored
+// colours themselves, so they act again each time a code has run.
+void EmitChar(uint8_t ch) {
+  if (Ansi.AttributesChanged) {
+    if (Ansi.BoldOn) Ansi.StoredForeground |= 8;
+    if (Ansi.BlinkOn) Ansi.StoredForeground |= 16;
+    if (Ansi.ReverseOn) std::swap(Ansi.StoredForeground, Ansi.StoredBackground);
+    Ansi.AttributesChanged = false;
+  }
+  SetForeground(Ansi.StoredForeground & 0xFF);
+  SetBackground(Ansi.StoredBackground & 0xFF);
+  switch (ch) {
+    case 7:
+      StartTone(kBellHz);
+      PauseMs(kBellMs);
+      StopTone();
+      break;
+    case 8:
+      BackspaceErase();
+      break;
+    case 9:
+      TabForward();
+      break;
+    case 10:  // new rows scroll in on black
+      SetBackground(0);
+      PutChar(10);
+      break;
+    case 11:
+      MoveCursor(1, 1);
+      break;
+    case 12:
+      SetBackground(0);
+      ClearWindow();
+      break;
+    case 13:
+      SetBackground(0);
+      PutChar(13);
+      break;
+    default:
+      PutChar(ch);
+      break;
+  }
+}
+
+}  // namespace
+
+const AnsiState& AnsiTerminalState() { return Ansi; }
+
+void AnsiReset() {
+  Ansi.PendingSequence.length = 0;
+  Ansi.SavedRow = -1;
+  Ansi.SavedColumn = -1;
+  Ansi.StoredForeground = 7;
+  Ansi.StoredBackground = 0;
+  Ansi.AttributesChanged = false;
+  Ansi.BoldOn = false;
+  Ansi.BlinkOn = false;
+  Ansi.ReverseOn = false;
+}
+
+void AnsiFeed(uint8_t ch) {
+  PendingText& pending = Ansi.PendingSequence;
+  // 1. Outside a sequence every character but ESC is shown.
+  if (pending.length == 0 && ch != kEsc) {
+    EmitChar(ch);
+    return;
+  }
+  // 2. ESC opens a sequence; inside one it is shown with what came before.
+  if (ch == kEsc) {
+    if (pending.length == 0) {
+      AssignText(pending, kEscAlone);
+    } else {
+      FlushLiteral(FollowedBy(pending, ch).View());
+      pending.length = 0;
+    }
+    return;
+  }
+  // 3. After ESC alone only '[' continues.
+  if (pending.View() == kEscAlone) {
+    if (ch == '[') {
+      AppendChar(pending, '[');
+    } else {
+      FlushLiteral(FollowedBy(pending, ch).View());
+      pending.length = 0;
+    }
+    return;
+  }
+  // 4. A second '[' ends the sequence as text.
+  if (ch == '[') {
+    FlushLiteral(FollowedBy(pending, ch).View());
+    pending.length = 0;
+    return;
+  }
+  // 5. Anything unsupported, control characters included, ends it as text.
+  if (!AcceptedInSequence.Contains(ch)) {
+    FlushLiteral(FollowedBy(pending, ch).View());
+    pending.length = 0;
+    return;
+  }
+  // 6. A command letter completes the sequence.
+  if (CommandLetters.Contains(ch)) {
+    RunCommand(ch);
+    pending.length = 0;
+    return;
+  }
+  // 7. A digit or ';' is collected, up to the length limit.
+  AppendChar(pending, static_cast<char>(ch));
+  if (pending.length > kSequenceLengthLimit) {
+    FlushLiteral(pending.View());
+    pending.length = 0;
+  }
+}

@@ -1,0 +1,87 @@
+#include "artview/catalogue.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "pcservices/dos_files.h"
+#include "pcservices/heap.h"
+#include "pcservices/runtime_failure.h"
+
+CatalogueEntry* CatalogueHead = nullptr;
+CatalogueEntry* CatalogueLast = nullptr;
+CatalogueEntry* CurrentEntry = nullptr;
+
+namespace {
+
+template <size_t Limit>
+void StoreText(BoundedText<Limit>& text, std::string_view value) {
+  text.length = static_cast<uint8_t>(std::min(value.size(), Limit));
+  std::copy_n(value.data(), text.length, text.characters);
+}
+
+template <size_t Limit>
+std::string TextOf(const BoundedText<Limit>& text) {
+  return std::string(text.characters, text.length);
+}
+
+// Every DOS call of the load is fatal when it fails; each has a place of
+// its own in the report.
+void Require(int dosError, const char* failureSite) {
+  if (dosError != kDosOk) RuntimeFailure(dosError, failureSite);
+}
+
+// HeapTake gives zeroed memory: no links and empty texts.
+CatalogueEntry* AppendNode() {
+  auto* node = static_cast<CatalogueEntry*>(HeapTake(sizeof(CatalogueEntry), "CatalogueNode"));
+  node->prev = CatalogueLast;
+  CatalogueLast->next = node;
+  CatalogueLast = node;
+  CurrentEntry = node;
+  return node;
+}
+
+bool EndsHeader(const std::string& line) { return line.starts_with("#B"); }
+
+bool AtEnd(DosFile& file) {
+  bool atEnd = false;
+  Require(DosTextEof(file, atEnd), "CatalogueEof");
+  return atEnd;
+}
+
+}  // namespace
+
+std::string FileNameOf(const CatalogueEntry& entry) { return TextOf(entry.fileName); }
+std::string DescriptionOf(const CatalogueEntry& entry) { return TextOf(entry.description); }
+
+void CatalogueInit() {
+  CatalogueHead = static_cast<CatalogueEntry*>(HeapTake(sizeof(CatalogueEntry), "CatalogueInit"));
+  CatalogueLast = CatalogueHead;
+  CurrentEntry = CatalogueHead;
+}
+
+void CatalogueLoad() {
+  DosFile file;
+  Require(DosOpen(kCatalogueFileName, file), "CatalogueOpen");
+
+  // Header: everything up to and including the first line that starts with
+  // "#B". The working line starts empty, so a file that is not empty always
+  // has its first line read.
+  std::string line;
+  while (!EndsHeader(line) && !AtEnd(file)) Require(DosReadLine(file, line), "CatalogueRead");
+
+  // Entries: "file name,description", split at the first comma.
+  while (!AtEnd(file)) {
+    Require(DosReadLine(file, line), "CatalogueRead");
+    CatalogueEntry* entry = AppendNode();
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) {
+      StoreText(entry->description, line);
+    } else {
+      StoreText(entry->fileName, std::string_view(line).substr(0, comma));
+      StoreText(entry->description, std::string_view(line).substr(comma + 1));
+    }
+  }
+
+  Require(DosClose(file), "CatalogueClose");
+  AppendNode();  // the tail sentinel
+}

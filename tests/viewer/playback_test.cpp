@@ -1,0 +1,156 @@
+// Playing art files: fast and slow, stopped by a key, the end of a text,
+// files that cannot be read, and the interpreter's state across files.
+#include <string>
+
+#include "artview/ansi/ansi_terminal.h"
+#include "artview/menu.h"
+#include "artview/playback.h"
+#include "pcservices/dos_files.h"
+#include "pcservices/keyboard.h"
+#include "pcservices/machine.h"
+#include "pcservices/text_console.h"
+#include "pcservices/vga_services.h"
+#include "tests/viewer/viewer_fixture.h"
+
+namespace {
+
+class PlaybackTest : public ViewerTest {
+ protected:
+  // Counts the cells of row 1 that hold the character.
+  static int CountOnRow(int row, uint8_t ch) {
+    int count = 0;
+    for (int column = 1; column <= 80; ++column) count += CharAt(column, row) == ch;
+    return count;
+  }
+};
+
+TEST_F(PlaybackTest, DrawsTheFileThenWaitsForOneKey) {
+  folder.Write("ART.ANS", "\x1b[1;33mHi\r\n\x1b[0mthere");
+  PaintBackground();
+  host.keysWhenIdle = {kKeyEnter};
+  EXPECT_EQ(Run([] { Playback("art.ans"); }), -1);
+  EXPECT_EQ(ScreenRow(1).substr(0, 3), "Hi ");
+  EXPECT_EQ(AttributeAt(1, 1), 0x0E);
+  EXPECT_EQ(ScreenRow(2).substr(0, 6), "there ");
+  EXPECT_EQ(CharAt(80, 25), ' ');  // cleared first
+  EXPECT_TRUE(KeyBufferEmpty());
+  EXPECT_FALSE(HardwareCursorShown());
+  EXPECT_EQ(CurrentAttribute(), 0x07);
+  auto shown = EventsOf(host, MachineEventKind::CursorShown);
+  EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(PlaybackTest, SlowDisplayPausesOneMillisecondPerByte) {
+  const int bytes = 600;
+  folder.Write("SLOW.ANS", std::string(bytes - 6, 'x') + "\x1b[31m");
+  FastDisplay = false;
+  host.keysWhenIdle = {kKeyEnter};
+  const int64_t start = MachineTimeNs();
+  Run([] { Playback("SLOW.ANS"); });
+  EXPECT_GE(MachineTimeNs() - start, bytes * 1'000'000LL);
+  EXPECT_EQ(CountOnRow(1, 'x'), 80);
+
+  // Fast display has no such pauses.
+  FastDisplay = true;
+  host.keysWhenIdle = {kKeyEnter};
+  const int64_t fastStart = MachineTimeNs();
+  Run([] { Playback("SLOW.ANS"); });
+  EXPECT_LT(MachineTimeNs() - fastStart, bytes * 1'000'000LL);
+}
+
+// A key stops the drawing; it is dropped, and only a second key returns.
+TEST_F(PlaybackTest, AKeyStopsTheDrawing) {
+  folder.Write("LONG.ANS", std::string(1500, 'y'));
+  FastDisplay = false;
+  host.timedKeys = {{MachineTimeNs() + 100'000'000, kKeyDown}};
+  SetNextSyncTimeNs(host.timedKeys[0].timeNs);
+  EXPECT_EQ(Run([] { Playback("LONG.ANS"); }), -2);  // waits for the second key
+  int drawn = 0;
+  for (int row = 1; row <= 25; ++row) drawn += CountOnRow(row, 'y');
+  EXPECT_GT(drawn, 50);
+  EXPECT_LT(drawn, 150);
+  EXPECT_TRUE(KeyBufferEmpty());  // both bytes of the arrow key are gone
+  EXPECT_TRUE(HardwareCursorShown());
+}
+
+TEST_F(PlaybackTest, EndsAtCtrlZ) {
+  folder.Write("REC.ANS", "shown\x1a\x1b[2Jnever shown");
+  host.keysWhenIdle = {kKeyEnter};
+  Run([] { Playback("REC.ANS"); });
+  EXPECT_EQ(ScreenRow(1), "shown" + std::string(75, ' '));
+}
+
+TEST_F(PlaybackTest, EmptyFileClearsAndWaitsForOneKey) {
+  folder.Write("EMPTY.ANS", "");
+  PaintBackground();
+  EXPECT_EQ(Run([] { Playback("EMPTY.ANS"); }), -2);
+  EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
+  // A host that threw out of a wait leaves the machine mid-sync: start anew.
+  ResetMachine();
+  StartConsole();
+  host.keysWhenIdle = {CharacterKey('x')};
+  EXPECT_EQ(Run([] { Playback("EMPTY.ANS"); }), -1);
+}
+
+// A name that cannot be opened returns at once: no key wait, the cursor
+// hidden again.
+TEST_F(PlaybackTest, UnopenableFilesReturnSilently) {
+  folder.MakeFolder("FOLDER.ANS");
+  for (const char* name : {"MISSING.ANS", "FOLDER.ANS", "NO\\SUCH\\PATH.ANS"}) {
+    host.events.clear();
+    EXPECT_EQ(Run([name] { Playback(name); }), -1) << name;
+    EXPECT_FALSE(HardwareCursorShown()) << name;
+    EXPECT_EQ(EventsOf(host, MachineEventKind::CursorShown).size(), 1u) << name;
+    EXPECT_EQ(EventsOf(host, MachineEventKind::CursorHidden).size(), 1u) << name;
+  }
+}
+
+TEST_F(PlaybackTest, FindsDosStyleNames) {
+  folder.Write("art/Piece.Ans", "found");
+  host.keysWhenIdle = {kKeyEnter};
+  Run([] { Playback("C:ART\\PIECE.ANS"); });
+  EXPECT_EQ(ScreenRow(1).substr(0, 5), "found");
+}
+
+TEST_F(PlaybackTest, ReadFailureStopsWithTheRuntimeReport) {
+  folder.Write("BAD.ANS", std::string(300, 'z'));
+  InstallFaultyFiles();
+  faulty.failingName = "/BAD.ANS";
+  faulty.readError = HostFileError::Io;
+  faulty.readsBeforeFailure = 100;
+  EXPECT_EQ(Run([] { Playback("BAD.ANS"); }), kDosReadFault);
+  EXPECT_TRUE(HardwareCursorShown());
+  EXPECT_EQ(CountOnRow(1, 'z'), 80);  // what was drawn stays
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += ScreenRow(row);
+  EXPECT_NE(screen.find("Runtime error 030 at "), std::string::npos);
+}
+
+// The interpreter is never reset between files: a sequence left open at the
+// end of one file is continued by the next.
+TEST_F(PlaybackTest, SequenceLeftOpenContinuesInTheNextFile) {
+  folder.Write("ONE.ANS", "X\x1b[1;3");
+  folder.Write("TWO.ANS", "1mY");
+  host.keysWhenIdle = {kKeyEnter, kKeyEnter};
+  Run([] { Playback("ONE.ANS"); });
+  Run([] { Playback("TWO.ANS"); });
+  EXPECT_EQ(CharAt(1, 1), 'Y');
+  EXPECT_EQ(AttributeAt(1, 1), 0x0C);
+  EXPECT_EQ(CharAt(2, 1), ' ');
+}
+
+// Each playback after the first clears in light grey on black, whatever
+// colours the file before ended with.
+TEST_F(PlaybackTest, LaterPlaybacksClearInLightGreyOnBlack) {
+  SetCurrentAttribute(0x1E);
+  folder.Write("BLUE.ANS", "\x1b[1;33;44mB");
+  folder.Write("EMPTY.ANS", "");
+  host.keysWhenIdle = {kKeyEnter, kKeyEnter};
+  Run([] { Playback("BLUE.ANS"); });
+  EXPECT_EQ(AttributeAt(2, 1), 0x1E);  // the first clear: the attribute as found
+  Run([] { Playback("EMPTY.ANS"); });
+  EXPECT_EQ(AttributeAt(1, 1), 0x07);
+  EXPECT_EQ(AttributeAt(80, 25), 0x07);
+}
+
+}  // namespace
