@@ -84,12 +84,16 @@ int64_t NextSyncTimeNs() { return Clock.nextSyncNs; }
 
 void SyncWithHost(SyncReason reason) {
   if (Clock.host == nullptr || Clock.inSync) return;
-  Clock.inSync = true;
+  // A host may leave Sync without returning (a test host throws); the
+  // machine must still sync afterwards.
+  struct SyncScope {
+    SyncScope() { Clock.inSync = true; }
+    ~SyncScope() { Clock.inSync = false; }
+  } scope;
   // A host that sets no new sync time is asked again at the next operation;
   // keep that from happening on every single port access.
   if (Clock.nextSyncNs <= Clock.timeNs) Clock.nextSyncNs = Clock.timeNs + 1'000'000;
   Clock.host->Sync(reason);
-  Clock.inSync = false;
 }
 
 void PostMachineEvent(MachineEventKind kind, int value, double toneHz) {

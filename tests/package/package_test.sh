@@ -22,7 +22,7 @@ fail() {
 }
 
 # The viewer in the installed demo pack: leave the menu at once.
-out=$(cd "$pack" && printf 'key Esc\n' | PCSERVICES_DISPLAY=headless "$bin/artview") || fail "artview exit code $?"
+out=$(cd "$pack" && printf 'key Esc\nidle\nkey Esc\n' | PCSERVICES_DISPLAY=headless "$bin/artview") || fail "artview exit code $?"
 echo "$out" | head -1 | grep -q "^VELTiX ANSI Viewer" || fail "artview printed: $out"
 
 # The intros: a key typed ahead ends each of them.

@@ -379,13 +379,17 @@ TEST_F(TerminalInTmux, TooSmallTerminalShowsOneLineUntilLargeEnough) {
   ExpectEndedAndRestored("0");
 }
 
-// The viewer runs in the test's folder: once it reads a catalogue, the demo
-// pack's files belong there first.
+// The viewer runs on a copy of the demo pack in the test's folder.
 TEST_F(TerminalInTmux, ArtviewScreensMatchTheHeadlessShots) {
-  ProgramRun run = RunHeadless(ARTVIEW_PATH, folder_.path(), "idle\nshot menu\nkey q\nidle\nshot end\n");
+  for (const auto& entry : std::filesystem::directory_iterator(DEMO_PACK_PATH))
+    std::filesystem::copy(entry.path(), std::filesystem::path(folder_.path()) / entry.path().filename());
+  ProgramRun run =
+      RunHeadless(ARTVIEW_PATH, folder_.path(), "idle\nkey Space\nidle\nshot menu\nkey q\nidle\nshot end\n");
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
   pane_->Type("clear; PCSERVICES_DISPLAY=terminal COLORTERM=truecolor " + Quoted(ARTVIEW_PATH));
   ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Format("#{pane_current_command} #{alternate_on}") == "artview 1"; }));
+  // Past the opening screen.
+  pane_->Keys("Space");
   // At the menu.
   const std::vector<std::string> menu = ShotRows(ReadFileBytes(folder_.path() + "/menu.txt"));
   ASSERT_EQ(menu.size(), 25u);

@@ -1,0 +1,39 @@
+#!/bin/sh
+# Makes the pictures of the README from the demo pack with the headless
+# machine: the opening screen, the menu, a piece of art, a frame of each
+# intro, and an animated GIF of each intro from a run of shots.
+# Usage: tools/readme-pictures.sh [BUILD_FOLDER] [OUTPUT_FOLDER]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+out=${2:-$root/docs/pictures}
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+headless() {  # program, folder, scenario
+  (cd "$2" && printf '%b' "$3" | PCSERVICES_DISPLAY=headless PCSERVICES_OUT="$work" "$1" >/dev/null 2>&1) || true
+}
+
+# The viewer: opening screen, menu, the first piece of art.
+headless "$build/artview/artview" "$root/pack" \
+  'idle\nshot opener\nkey Space\nidle\nshot menu\nkey Down Enter\nidle\nshot art\nkey Esc\nidle\nkey q\n'
+cp "$work/opener.png" "$out/artview-opener.png"
+cp "$work/menu.png" "$out/artview-menu.png"
+cp "$work/art.png" "$out/artview-art.png"
+
+# The intros: a run of shots, one every 40 ms of machine time.
+for intro in picintro logointro; do
+  [ -x "$build/$intro/$intro" ] || continue
+  scenario='wait 1500\n'
+  i=0
+  while [ $i -lt 50 ]; do
+    scenario="${scenario}shot $intro-$(printf %03d $i)\nwait 40\n"
+    i=$((i + 1))
+  done
+  headless "$build/$intro/$intro" "$work" "${scenario}key Space\n"
+  cp "$work/$intro-025.png" "$out/$intro.png"
+  # GIFs carry no dates, so a second run gives the same bytes.
+  convert -delay 4 -loop 0 "$work"/$intro-0*.png +set date:create +set date:modify "$out/$intro.gif"
+done
+echo "pictures in $out"
