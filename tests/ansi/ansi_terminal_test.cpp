@@ -424,6 +424,7 @@ TEST_F(AnsiTerminalTest, ColoursAndModes) {
        {7, 0, false, false, false, false}},
       {"ESC[0m resets colours and modes", "\x1b[1;33mA\x1b[0mB", {0x0E, 0x07}, {7, 0, false, false, false, false}},
       {"ESC[m leaves a pending change", "\x1b[31m\x1b[m", {}, {7, 0, false, false, false, true}},
+      {"ESC[m sets no change", "\x1b[31mA\x1b[m", {0x04}, {7, 0, false, false, false, false}},
       {"ESC[0m sets no change", "\x1b[31mA\x1b[0m", {0x04}, {7, 0, false, false, false, false}},
       {"ESC[;m changes nothing", "\x1b[31mA\x1b[;mB", {0x04, 0x04}, {4, 0, false, false, false, false}},
       {"codes without effect set no change", "\x1b[2;3;4;6;8;9;29;48;49;99m", {}, {7, 0, false, false, false, false}},
