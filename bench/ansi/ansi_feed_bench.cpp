@@ -2,6 +2,13 @@
 // modelled machine cost free), and libvterm on the same bytes writing to an
 // 80x25 screen. Three inputs: typical ANSI art, plain text, and a stream of
 // malformed sequences.
+//
+//   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DARTPACK_TESTS=OFF
+//   cmake --build build-bench -j8 --target ansi_feed_bench
+//   build-bench/bench/ansi/ansi_feed_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// The console is reached through many small calls into the machine, so the
+// figures depend on link-time optimisation (without it, about half).
 #include <benchmark/benchmark.h>
 
 extern "C" {
