@@ -37,14 +37,12 @@ void StoreCell(int x, int y, uint8_t ch, uint8_t attribute) {
 // Scrolls the rectangle of rows top..bottom, columns left..right (0-based)
 // up by one row and blanks its bottom row in the given attribute.
 void ScrollUp(int left, int top, int right, int bottom, uint8_t attribute) {
-  const uint8_t* cells = TextCells();
   const size_t width = static_cast<size_t>(right - left + 1) * 2;
-  for (int y = top; y < bottom; ++y) {
-    uint8_t row[kScreenColumns * 2];
-    for (size_t i = 0; i < width; ++i) row[i] = cells[CellOffset(left, y + 1) + i];
-    WriteTextCells(CellOffset(left, y), row, width);
-  }
-  for (int x = left; x <= right; ++x) StoreCell(x, bottom, ' ', attribute);
+  if (width == kTextRowBytes)  // whole rows lie one after the other
+    MoveTextCells(CellOffset(0, top), CellOffset(0, top + 1), width * static_cast<size_t>(bottom - top));
+  else
+    for (int y = top; y < bottom; ++y) MoveTextCells(CellOffset(left, y), CellOffset(left, y + 1), width);
+  FillTextCells(CellOffset(left, bottom), ' ', attribute, width / 2);
 }
 
 // Moves the cursor one row down inside the window, scrolling the window

@@ -259,6 +259,27 @@ void WriteTextCells(size_t offset, const uint8_t* bytes, size_t count) {
   ChargeCost(static_cast<int64_t>(count) * kVideoMemoryByteCostNs);
 }
 
+void MoveTextCells(size_t toOffset, size_t fromOffset, size_t count) {
+  NoteProgramActivity();
+  if (toOffset >= kTextCellsSize || fromOffset >= kTextCellsSize) return;
+  count = std::min({count, kTextCellsSize - toOffset, kTextCellsSize - fromOffset});
+  // Not memcpy: the ranges may overlap, and a memcpy of this bounded size
+  // becomes a string move that is several times slower than the library's.
+  std::memmove(Vga.textCells + toOffset, Vga.textCells + fromOffset, count);
+  // Charged one screen row at a time, as the BIOS scroll writes them.
+  for (size_t charged = 0; charged < count; charged += kTextRowBytes)
+    ChargeCost(static_cast<int64_t>(std::min(kTextRowBytes, count - charged)) * kVideoMemoryByteCostNs);
+}
+
+void FillTextCells(size_t offset, uint8_t character, uint8_t attribute, size_t cells) {
+  NoteProgramActivity();
+  for (size_t at = offset; cells > 0 && at + 1 < kTextCellsSize; at += 2, --cells) {
+    Vga.textCells[at] = character;
+    Vga.textCells[at + 1] = attribute;
+    ChargeCost(2 * kVideoMemoryByteCostNs);
+  }
+}
+
 void WriteTextCell(int column, int row, uint8_t character, uint8_t attribute) {
   const uint8_t cell[2] = {character, attribute};
   WriteTextCells(static_cast<size_t>((row - 1) * 160 + (column - 1) * 2), cell, 2);

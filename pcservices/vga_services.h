@@ -11,6 +11,7 @@ inline constexpr int kVideoMode13h = 0x13;
 
 inline constexpr int kTextCellsSize = 4096;   // one text page; 4000 bytes shown
 inline constexpr int kTextScreenBytes = 4000;
+inline constexpr size_t kTextRowBytes = 160;
 inline constexpr int kFrameBufferWidth = 320;
 inline constexpr int kFrameBufferHeight = 200;
 inline constexpr int kFrameBufferSize = kFrameBufferWidth * kFrameBufferHeight;
@@ -60,6 +61,12 @@ const uint8_t* TextCells();
 const uint8_t* FrameBuffer();
 void WriteTextCells(size_t offset, const uint8_t* bytes, size_t count);
 void WriteTextCell(int column, int row, uint8_t character, uint8_t attribute);
+// Copies count bytes of the text screen memory to another offset in it (the
+// ranges may overlap), at the cost of writing them one row at a time.
+void MoveTextCells(size_t toOffset, size_t fromOffset, size_t count);
+// Writes `cells` copies of one cell from offset on, each cell costing what a
+// single-cell write costs.
+void FillTextCells(size_t offset, uint8_t character, uint8_t attribute, size_t cells);
 void WriteFrameBuffer(size_t offset, const uint8_t* bytes, size_t count);
 
 // Where the console's BIOS cursor stands, 0-based screen coordinates.

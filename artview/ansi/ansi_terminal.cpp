@@ -12,8 +12,8 @@ namespace {
 constexpr uint8_t kEsc = 27;
 constexpr std::string_view kEscAlone = "\x1b";
 constexpr std::string_view kSequenceOpening = "\x1b[";
-// ESC[255D is a common "cursor to the left edge" in art files; the
-// interpreter drops its text and lets D move one column.
+// Art files use ESC[255D to reach the left edge; its text is dropped
+// rather than shown, and D then moves one column.
 constexpr std::string_view kDroppedLiteral = "\x1b[255D";
 // Index of the first parameter character, right after ESC and '['.
 constexpr int kFirstParameterIndex = 2;

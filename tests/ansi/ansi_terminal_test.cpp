@@ -119,12 +119,20 @@ class AnsiTerminalTest : public MachineTest {
     AnsiReset();
   }
 
+  // The machine at power-on and the interpreter as the program starts it,
+  // for each case of a table.
+  static void StartAfresh() {
+    ResetMachine();
+    SetNextSyncTimeNs(INT64_MAX);
+    StartConsole();
+    AnsiReset();
+  }
+
   // Runs each case on a fresh machine and interpreter.
   void RunScreenCases(const std::vector<ScreenCase>& cases) {
     for (const ScreenCase& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " [" + Printable(c.bytes) + "]");
-      ResetMachine();
-      AnsiReset();
+      StartAfresh();
       FillScreenWithPattern();
       MoveCursor(c.start.column, c.start.row);
       Screen expected = CurrentScreen();
@@ -248,8 +256,7 @@ TEST_F(AnsiTerminalTest, PendingSequenceAfterEachRule) {
       {"text after a completed sequence", "\x1b[mab", ""},
   };
   for (const Case& c : cases) {
-    ResetMachine();
-    AnsiReset();
+    StartAfresh();
     Feed(c.bytes);
     EXPECT_EQ(AnsiTerminalState().PendingSequence.View(), c.pending) << c.name;
   }
@@ -424,6 +431,7 @@ TEST_F(AnsiTerminalTest, ColoursAndModes) {
        {7, 0, false, false, false, false}},
       {"ESC[0m resets colours and modes", "\x1b[1;33mA\x1b[0mB", {0x0E, 0x07}, {7, 0, false, false, false, false}},
       {"ESC[m leaves a pending change", "\x1b[31m\x1b[m", {}, {7, 0, false, false, false, true}},
+      {"ESC[m sets no change", "\x1b[31mA\x1b[m", {0x04}, {7, 0, false, false, false, false}},
       {"ESC[0m sets no change", "\x1b[31mA\x1b[0m", {0x04}, {7, 0, false, false, false, false}},
       {"ESC[;m changes nothing", "\x1b[31mA\x1b[;mB", {0x04, 0x04}, {4, 0, false, false, false, false}},
       {"codes without effect set no change", "\x1b[2;3;4;6;8;9;29;48;49;99m", {}, {7, 0, false, false, false, false}},
@@ -434,8 +442,7 @@ TEST_F(AnsiTerminalTest, ColoursAndModes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " [" + Printable(c.bytes) + "]");
-    ResetMachine();
-    AnsiReset();
+    StartAfresh();
     Feed(c.bytes);
     for (size_t i = 0; i < c.shownAttributes.size(); ++i)
       EXPECT_EQ(AttributeAt(static_cast<int>(i) + 1, 1), c.shownAttributes[i]) << "column " << i + 1;

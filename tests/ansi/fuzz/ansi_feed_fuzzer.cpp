@@ -1,0 +1,61 @@
+// Feeds arbitrary bytes to the ANSI interpreter and checks, after every
+// byte, what must hold between two calls whatever the input: the open
+// sequence is short and well formed, the cursor is on the screen and the
+// console window is the whole screen.
+//
+//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DARTPACK_FUZZERS=ON -DARTPACK_SANITIZE=ON -DARTPACK_BENCHMARKS=OFF
+//   cmake --build build-fuzz -j8 --target ansi_feed_fuzzer
+//   mkdir -p build-fuzz/corpus
+//   build-fuzz/tests/ansi/ansi_feed_fuzzer -max_total_time=600 -dict=tests/ansi/fuzz/ansi.dict build-fuzz/corpus tests/ansi/fuzz/seeds
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string_view>
+
+#include "artview/ansi/ansi_terminal.h"
+#include "pcservices/machine.h"
+#include "pcservices/text_console.h"
+
+namespace {
+
+bool IsParameterChar(char c) { return (c >= '0' && c <= '9') || c == ';'; }
+
+bool PendingSequenceWellFormed(std::string_view pending) {
+  if (pending.size() > kSequenceLengthLimit) return false;
+  if (pending.empty() || pending == "\x1b") return true;
+  if (pending.substr(0, 2) != "\x1b[") return false;
+  for (char c : pending.substr(2))
+    if (!IsParameterChar(c)) return false;
+  return true;
+}
+
+void Fail(const char* what, size_t at) {
+  std::fprintf(stderr, "invariant broken after byte %zu: %s\n", at, what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InstallMachineHost(nullptr);
+  SetMachineSpeed(0);
+  ResetMachine();
+  StartConsole();
+  AnsiReset();
+  for (size_t i = 0; i < size; ++i) {
+    AnsiFeed(data[i]);
+    const AnsiState& state = AnsiTerminalState();
+    if (!PendingSequenceWellFormed(state.PendingSequence.View())) Fail("PendingSequence", i);
+    const int column = CursorColumn();
+    const int row = CursorRow();
+    if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows) Fail("cursor off the screen", i);
+    const ConsoleWindow w = CurrentWindow();
+    if (w.left != 1 || w.top != 1 || w.right != kScreenColumns || w.bottom != kScreenRows)
+      Fail("window not the whole screen", i);
+    if (state.StoredForeground < 0 || state.StoredForeground > 31 || state.StoredBackground < 0 ||
+        state.StoredBackground > 31)
+      Fail("stored colours out of range", i);
+  }
+  return 0;
+}
