@@ -5,7 +5,7 @@
 # Usage: tools/readme-pictures.sh [BUILD_FOLDER] [OUTPUT_FOLDER]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 out=${2:-$root/docs/pictures}
 mkdir -p "$out"
 work=$(mktemp -d)
@@ -17,7 +17,7 @@ headless() {  # program, folder, scenario
 
 # The viewer: opening screen, menu, the first piece of art.
 headless "$build/artview/artview" "$root/pack" \
-  'idle\nshot opener\nkey Space\nidle\nshot menu\nkey Down Enter\nidle\nshot art\nkey Esc\nidle\nkey q\n'
+  'idle\nshot opener\nkey Space\nidle\nshot menu\nkey Down Down Enter\nidle\nshot art\nkey Esc\nidle\nkey q\n'
 cp "$work/opener.png" "$out/artview-opener.png"
 cp "$work/menu.png" "$out/artview-menu.png"
 cp "$work/art.png" "$out/artview-art.png"
