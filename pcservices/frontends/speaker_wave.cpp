@@ -76,18 +76,24 @@ int16_t SpeakerWave::NextSample() {
   return static_cast<int16_t>(std::lround(value * envelope_ * kAmplitude));
 }
 
+void SpeakerWave::ApplyDueEvents() {
+  while (!pending_.empty() && StreamPositionOf(pending_.front().machineTimeNs) <= rendered_) {
+    Apply(pending_.front());
+    pending_.pop_front();
+  }
+}
+
 void SpeakerWave::RenderUntil(int64_t machineTimeNs, std::vector<int16_t>& out) {
   const int64_t end = StreamPositionOf(machineTimeNs);
   while (rendered_ < end) {
-    while (!pending_.empty() && StreamPositionOf(pending_.front().machineTimeNs) <= rendered_) {
-      Apply(pending_.front());
-      pending_.pop_front();
-    }
+    ApplyDueEvents();
     out.push_back(NextSample());
   }
 }
 
 void SpeakerWave::Stretch(int count, std::vector<int16_t>& out) {
+  // What happened up to here happened before the gap.
+  ApplyDueEvents();
   offset_ += count;
   for (int i = 0; i < count; ++i) out.push_back(NextSample());
 }

@@ -45,6 +45,7 @@ class SpeakerWave {
   };
   int64_t StreamPositionOf(int64_t machineTimeNs) const;
   void Apply(const Event& event);
+  void ApplyDueEvents();
   int16_t NextSample();
 
   int sampleRate_;
