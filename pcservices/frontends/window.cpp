@@ -48,12 +48,34 @@ int64_t WallNs() {
       .count();
 }
 
-// The first machine time of the frame after the one at t.
-int64_t NextFrameStartNs(int64_t t) {
-  const int64_t frame = FrameNumberAt(t);
-  auto next = static_cast<int64_t>(std::ceil(static_cast<double>(frame + 1) * 1e9 / kVgaRefreshHz));
-  while (FrameNumberAt(next) <= frame) ++next;
-  return next;
+// The first machine time of a frame.
+int64_t FrameStartNs(int64_t frame) {
+  auto start = static_cast<int64_t>(std::ceil(static_cast<double>(frame) * 1e9 / kVgaRefreshHz));
+  while (FrameNumberAt(start) < frame) ++start;
+  return start;
+}
+
+int64_t NextFrameStartNs(int64_t t) { return FrameStartNs(FrameNumberAt(t) + 1); }
+
+bool AnyCellBlinks() {
+  const uint8_t* cells = TextCells();
+  for (int i = 1; i < kTextScreenBytes; i += 2)
+    if ((cells[i] & 0x80) != 0) return true;
+  return false;
+}
+
+// While the program waits, the picture changes only with the blink of the
+// cursor (every 8 frames) or of blinking text (every 16); nothing else
+// needs a look before the next key.
+int64_t NextBlinkChangeNs(int64_t t) {
+  constexpr int64_t kNoBlinkWakeNs = 250 * kMillisecondNs;
+  int period = 0;
+  if (CurrentVideoMode() != kVideoMode13h) {
+    if (HardwareCursorShown()) period = 8;
+    else if (AnyCellBlinks()) period = 16;
+  }
+  if (period == 0) return t + kNoBlinkWakeNs;
+  return FrameStartNs((FrameNumberAt(t) / period + 1) * period);
 }
 
 // Everything the renderer reads, with the blink phases that matter at this
@@ -70,8 +92,7 @@ void VisibleState(int64_t frame, std::vector<uint8_t>& state) {
   }
   const uint8_t* cells = TextCells();
   state.insert(state.end(), cells, cells + kTextScreenBytes);
-  bool anyBlinking = false;
-  for (int i = 1; i < kTextScreenBytes; i += 2) anyBlinking = anyBlinking || (cells[i] & 0x80) != 0;
+  const bool anyBlinking = AnyCellBlinks();
   const BiosCursor cursor = BiosCursorPosition();
   const bool cursorShown = HardwareCursorShown();
   const uint8_t more[] = {static_cast<uint8_t>(cursor.x),
@@ -97,6 +118,7 @@ class WindowFrontend final : public Frontend {
   void Close() override;
 
  private:
+  void CreateRenderer();
   void StartAudio();
   void FollowScenario(bool programIdle);
   void HandleEvent(const SDL_Event& event);
@@ -116,6 +138,7 @@ class WindowFrontend final : public Frontend {
   SDL_Texture* sharpTarget_ = nullptr;   // the picture at a whole multiple, for sharp scaling
   int textureWidth_ = 0, textureHeight_ = 0;
   int sharpWidth_ = 0, sharpHeight_ = 0;
+  bool cpuScaling_ = false;  // the software renderer: every scaled pixel costs CPU time
   Picture picture_;
   std::vector<uint8_t> shownState_, newState_;
   int64_t shownFrame_ = -1;
@@ -148,7 +171,7 @@ bool WindowFrontend::Start(std::string& error) {
   window_ = SDL_CreateWindow(settings_.programName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              shapeWidth * scale, shapeHeight * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (window_ != nullptr) CreateRenderer();
   if (renderer_ == nullptr) {
     error = std::string("the window cannot be opened (") + SDL_GetError() + ")";
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -160,6 +183,41 @@ bool WindowFrontend::Start(std::string& error) {
   StartAudio();
   SetNextSyncTimeNs(0);
   return true;
+}
+
+// A renderer on a GPU scales for free; OpenGL drawn by the CPU (as on a
+// virtual X server) costs far more than SDL's own software renderer.
+bool DrawnByTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const auto* name = getString != nullptr ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (name == nullptr) return false;
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (std::strstr(name, software) != nullptr) return true;
+  return false;
+}
+
+void WindowFrontend::CreateRenderer() {
+  // A renderer the user named is taken as it is.
+  if (SDL_getenv("SDL_RENDER_DRIVER") != nullptr) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    return;
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ != nullptr && DrawnByTheCpu(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (renderer_ == nullptr) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  SDL_RendererInfo info{};
+  cpuScaling_ = renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 void WindowFrontend::StartAudio() {
@@ -260,7 +318,10 @@ void WindowFrontend::WaitWhileIdle() {
   if (originNs_ + MachineTimeNs() < now) SetMachineTimeNs(now - originNs_);
   PresentFrame();
   FeedAudio();
-  int64_t until = originNs_ + NextFrameStartNs(MachineTimeNs());
+  // A sounding speaker needs samples every frame; a silent one none.
+  const int64_t next = wave_.Silent() || audio_ == 0 ? NextBlinkChangeNs(MachineTimeNs())
+                                                     : NextFrameStartNs(MachineTimeNs());
+  int64_t until = originNs_ + next;
   if (auto waitEnd = scenario_.WaitEndNs()) until = std::min(until, originNs_ + *waitEnd);
   WaitUntil(until, true);
   FollowScenario(true);
@@ -317,7 +378,9 @@ void WindowFrontend::DrawPicture() {
     if (settings_.smoothScaling) {
       SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
       SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-    } else if (wholeMultiple || rect.w < textureWidth_ || rect.h < textureHeight_) {
+    } else if (wholeMultiple || cpuScaling_ || rect.w < textureWidth_ || rect.h < textureHeight_) {
+      // Scaled by the CPU, the two passes of sharp scaling would cost more
+      // than an animation's whole frame budget: uneven lines instead.
       SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
       SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
     } else {

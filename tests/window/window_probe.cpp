@@ -9,6 +9,8 @@
 //             until Esc; the break setting stays on
 //   pause N   N pauses of 1 ms, then ends
 //   poll      polls KeyAvailable until a key comes, then ends
+//   animate   rotates the palette of a 320x200 picture every 14 ms until a
+//             key comes, as the intros animate, then ends
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +85,24 @@ void Poll() {
   }
 }
 
+void Animate() {
+  SetVideoMode(kVideoMode13h);
+  static uint8_t pixels[kFrameBufferSize];
+  for (int i = 0; i < kFrameBufferSize; ++i) pixels[i] = static_cast<uint8_t>(i % kFrameBufferWidth + i / 2560);
+  WriteFrameBuffer(0, pixels, sizeof pixels);
+  uint8_t palette[kPaletteBytes];
+  for (int step = 0; !KeyAvailable(); ++step) {
+    for (int i = 0; i < kPaletteEntries; ++i) {
+      palette[i * 3] = static_cast<uint8_t>((i + step) & 63);
+      palette[i * 3 + 1] = static_cast<uint8_t>(((i + step) >> 2) & 63);
+      palette[i * 3 + 2] = static_cast<uint8_t>(63 - ((i + step) & 63));
+    }
+    WriteDacBlock(0, kPaletteEntries, palette);
+    PauseMs(14);
+  }
+  SelectTextMode(3);
+}
+
 void Probe() {
   const std::string mode = Mode;
   if (mode == "beep") Beep();
@@ -91,13 +111,14 @@ void Probe() {
   if (mode == "keys") ShowKeys();
   if (mode == "pause") Pauses();
   if (mode == "poll") Poll();
+  if (mode == "animate") Animate();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: window_probe beep|text|vga|keys|pause N|poll\n");
+    std::fprintf(stderr, "usage: window_probe beep|text|vga|keys|pause N|poll|animate\n");
     return 2;
   }
   Mode = argv[1];
