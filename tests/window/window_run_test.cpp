@@ -497,6 +497,29 @@ TEST_F(RealWindow, CtrlPauseIsABreak) {
   EXPECT_EQ(run.standardOutput, "7A\n^C\n");
 }
 
+TEST_F(RealWindow, KeyIntoAFullBufferIsLostWithABeep) {
+  ScratchFolder folder;
+  const std::string soundPath = folder.path() + "/sound.raw", tracePath = folder.path() + "/trace";
+  // The probe pauses for 2.5 s and reads no key meanwhile.
+  RunningProgram probe({WINDOW_PROBE_PATH, {"pause", "2500"}, folder.path(),
+                        OnDisplay({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", soundPath},
+                                   {"PCSERVICES_TRACE", tracePath}}), ""});
+  const std::string window = WindowOf("window_probe");
+  ASSERT_FALSE(window.empty());
+  SendKeys(window, "a b c d e f g h i j k l m n o p");
+  Finished run = probe.Finish();
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  const std::string trace = ReadFileBytes(tracePath);
+  EXPECT_NE(trace.find(" exit 0 0x1E61 0x3062 0x2E63 0x2064 0x1265 0x2166 0x2267 0x2368 0x1769 0x246A 0x256B "
+                       "0x266C 0x326D 0x316E 0x186F\n"),
+            std::string::npos)
+      << "the first 15 keys wait in the buffer, the 16th is lost: " << trace;
+  ToneMeasure m = MeasureTone(ReadSamples(soundPath), 48000);
+  ASSERT_TRUE(m.found) << "no beep";
+  EXPECT_NEAR(m.hz, 896, 9);
+  EXPECT_NEAR(m.lengthMs, 60, 5);
+}
+
 #ifdef CLOSE_WINDOW_PATH
 TEST_F(RealWindow, ClosingTheWindowEndsTheProgramWith255) {
   ScratchFolder folder;
