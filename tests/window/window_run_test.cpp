@@ -479,11 +479,13 @@ TEST_F(RealWindow, HostKeysReachTheProgramAsBiosKeys) {
   RunningProgram probe({WINDOW_PROBE_PATH, {"keys"}, folder.path(), OnDisplay(), ""});
   const std::string window = WindowOf("window_probe");
   ASSERT_FALSE(window.empty());
-  SendKeys(window, "a shift+b Return BackSpace Tab Up ctrl+Left ctrl+F9 alt+F10 alt+x ctrl+c F12 Escape");
+  SendKeys(window,
+           "a shift+b Return BackSpace Tab Up ctrl+Left ctrl+F9 alt+F10 alt+x ctrl+c F12 alt+Return Escape");
   Finished run = probe.Finish();
   EXPECT_EQ(run.exitCode, 0) << run.standardError;
   EXPECT_EQ(run.standardOutput,
-            "61\n42\n0D\n08\n09\n00 48\n00 73\n00 66\n00 71\n00 2D\n03\n00 86\n1B\n");
+            "61\n42\n0D\n08\n09\n00 48\n00 73\n00 66\n00 71\n00 2D\n03\n00 86\n1B\n")
+      << "Alt+Return switches full screen and never reaches the program";
 }
 
 TEST_F(RealWindow, CtrlPauseIsABreak) {
