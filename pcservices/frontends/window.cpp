@@ -127,6 +127,8 @@ class WindowFrontend final : public Frontend {
   // returns early after an event when returnOnEvent is set.
   void WaitUntil(int64_t wallNs, bool returnOnEvent);
   void HoldBackToWallClock();
+  // Idle time passes on the wall clock: machine time moves up to it.
+  void CatchUpIdleTime();
   void WaitWhileIdle();
   void PresentFrame();
   void DrawPicture();
@@ -310,12 +312,15 @@ void WindowFrontend::HoldBackToWallClock() {
   FeedAudio();
 }
 
+void WindowFrontend::CatchUpIdleTime() {
+  const int64_t now = WallNs();
+  if (originNs_ + MachineTimeNs() < now) SetMachineTimeNs(now - originNs_);
+}
+
 void WindowFrontend::WaitWhileIdle() {
   FollowScenario(true);
   if (!KeyBufferEmpty()) return;
-  // Idle time passes on the wall clock.
-  const int64_t now = WallNs();
-  if (originNs_ + MachineTimeNs() < now) SetMachineTimeNs(now - originNs_);
+  CatchUpIdleTime();
   PresentFrame();
   FeedAudio();
   // A sounding speaker needs samples every frame; a silent one none.
@@ -324,6 +329,8 @@ void WindowFrontend::WaitWhileIdle() {
   int64_t until = originNs_ + next;
   if (auto waitEnd = scenario_.WaitEndNs()) until = std::min(until, originNs_ + *waitEnd);
   WaitUntil(until, true);
+  // A key that ended the wait arrived now, not when the wait began.
+  CatchUpIdleTime();
   FollowScenario(true);
 }
 
