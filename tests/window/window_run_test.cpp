@@ -357,8 +357,13 @@ class RealWindow : public ::testing::Test {
     return grabbed;
   }
 
+  // Focuses the window first and gives the program time to take the focus
+  // in: SDL reads the keyboard's state then, and keys already on their way
+  // would be read with it.
   void SendKeys(const std::string& window, const std::string& keys) const {
-    X("xdotool windowfocus --sync " + window + " key --delay 40 " + keys);
+    X("xdotool windowfocus --sync " + window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    X("xdotool key --delay 40 " + keys);
   }
 
   static VirtualDisplay* display_;
