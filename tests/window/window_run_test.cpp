@@ -275,7 +275,7 @@ class VirtualDisplay {
       dup2(quiet, 1);
       dup2(quiet, 2);
       std::string fd = std::to_string(ends[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -477,6 +477,42 @@ TEST_F(RealWindow, FourByThreeStretchesTheTextScreenEvenly) {
   EXPECT_EQ(differences, 0);
   SendKeys(window, "space");
   EXPECT_EQ(probe.Finish().exitCode, 0);
+}
+
+TEST_F(RealWindow, WindowSizeFollowsTheSettings) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> settings;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"scale 2, square pixels, 9-dot cells", {{"PCSERVICES_SCALE", "2"}}, 1440, 800},
+      {"scale 1, square pixels, 8-dot cells", {{"PCSERVICES_DOTS", "8"}}, 640, 400},
+      {"scale 1, 4:3, 8-dot cells", {{"PCSERVICES_DOTS", "8"}, {"PCSERVICES_ASPECT", "4:3"}}, 640, 480},
+      {"scale 1, 4:3, smooth", {{"PCSERVICES_ASPECT", "4:3"}, {"PCSERVICES_FILTER", "smooth"}}, 720, 540},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    auto environment = c.settings;
+    for (const auto& [name, value] : OnDisplay()) environment.emplace(name, value);
+    RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(), environment, ""});
+    const std::string window = WindowOf("window_probe");
+    ASSERT_FALSE(window.empty()) << c.name;
+    // The probe's screen has a blue first cell on row 2 once it is drawn.
+    auto rowTwo = [](const Image& image) { return image.At(image.width / 160, image.height * 3 / 50); };
+    Image shown;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    do {
+      shown = Grab(window);
+      if (shown.width > 0 && rowTwo(shown) != 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < deadline);
+    EXPECT_EQ(shown.width, c.width) << c.name;
+    EXPECT_EQ(shown.height, c.height) << c.name;
+    EXPECT_EQ(shown.width > 0 ? rowTwo(shown) : 0u, 0x0000AAu) << c.name << ": the picture is drawn";
+    SendKeys(window, "space");
+    EXPECT_EQ(probe.Finish().exitCode, 0) << c.name;
+  }
 }
 
 TEST_F(RealWindow, HostKeysReachTheProgramAsBiosKeys) {
