@@ -1,0 +1,60 @@
+// The PC speaker as sound samples: a square wave that starts and stops
+// where the program started and stopped the tone in machine time, one
+// sample stream position per machine time, for the window's audio device.
+//
+// Starts and stops ramp over a millisecond so that they do not click, and
+// the wave is band-limited at its edges so that high tones do not alias.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+inline constexpr int kBiosBeepHz = 896;      // the BIOS beep: timer divisor 1331
+inline constexpr int kKeyBufferFullBeepMs = 60;
+
+class SpeakerWave {
+ public:
+  explicit SpeakerWave(int sampleRate);
+
+  // Events come in machine time order; one that lies before what was
+  // already rendered takes effect at once.
+  void ToneOn(int64_t machineTimeNs, double hz);
+  void ToneOff(int64_t machineTimeNs);
+  // A short beep of its own, over whatever the program plays.
+  void Beep(int64_t machineTimeNs, int ms);
+
+  // Appends the samples up to machine time ns.
+  void RenderUntil(int64_t machineTimeNs, std::vector<int16_t>& out);
+  // Appends count samples of the sound as it stands, outside machine time:
+  // fills a gap in the device's queue, and everything still to come is
+  // heard that much later.
+  void Stretch(int count, std::vector<int16_t>& out);
+
+  // Nothing sounds, nothing is ramping and no event waits.
+  bool Silent() const;
+  int SampleRate() const { return sampleRate_; }
+
+ private:
+  enum class Change { ToneOn, ToneOff, BeepOn };
+  struct Event {
+    int64_t machineTimeNs;
+    Change change;
+    double hz;
+    int64_t beepSamples;
+  };
+  int64_t StreamPositionOf(int64_t machineTimeNs) const;
+  void Apply(const Event& event);
+  void ApplyDueEvents();
+  int16_t NextSample();
+
+  int sampleRate_;
+  int64_t rendered_ = 0;  // samples produced so far
+  int64_t offset_ = 0;    // stream position minus machine-time position
+  std::deque<Event> pending_;
+  bool toneOn_ = false;
+  double toneHz_ = 0;
+  int64_t beepLeft_ = 0;  // samples
+  double phase_ = 0;      // 0..1 through the current period
+  double envelope_ = 0;   // 0..1
+};

@@ -1,0 +1,462 @@
+// The window frontend: the machine in an SDL2 window, with the host's
+// keyboard and sound, paced by the host's clock.
+//
+// The program runs on the main thread and hands control here whenever
+// machine time reaches the next frame or the program waits for a key; all
+// SDL work happens then. Machine time is the authority: when it runs ahead
+// of the wall clock the program is held back (the window keeps showing
+// frames and reading events meanwhile); when the host falls far behind,
+// the lost time is given up rather than made up in a rush; while the
+// program idles, machine time follows the wall clock.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "pcservices/frontends/frontend.h"
+#include "pcservices/frontends/speaker_wave.h"
+#include "pcservices/frontends/window_keys.h"
+#include "pcservices/frontends/window_layout.h"
+#include "pcservices/keyboard.h"
+#include "pcservices/renderer.h"
+#include "pcservices/text_console.h"
+#include "pcservices/vga_services.h"
+
+namespace {
+
+constexpr int64_t kMillisecondNs = 1'000'000;
+// Behind the wall clock by more than this, the host is too slow: the
+// program goes on from now instead of rushing to catch up.
+constexpr int64_t kMaxLagNs = 100 * kMillisecondNs;
+
+constexpr int kAudioRate = 48000;
+// 480 samples are exactly 10 ms, which keeps devices that wait a whole
+// number of milliseconds per buffer at the true rate.
+constexpr int kAudioBufferSamples = 480;
+constexpr uint32_t kAudioLowSamples = kAudioRate / 100;        // 10 ms: about to run dry
+constexpr uint32_t kAudioTargetSamples = kAudioRate * 4 / 100;  // 40 ms of latency
+constexpr uint32_t kAudioHighSamples = kAudioRate * 12 / 100;   // 120 ms: drift to take back
+constexpr int64_t kAudioDrainLimitNs = 500 * kMillisecondNs;
+constexpr int kTitleBarAllowance = 64;  // pixels of window decoration the usable area must leave room for
+
+int64_t WallNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The first machine time of a frame.
+int64_t FrameStartNs(int64_t frame) {
+  auto start = static_cast<int64_t>(std::ceil(static_cast<double>(frame) * 1e9 / kVgaRefreshHz));
+  while (FrameNumberAt(start) < frame) ++start;
+  return start;
+}
+
+int64_t NextFrameStartNs(int64_t t) { return FrameStartNs(FrameNumberAt(t) + 1); }
+
+bool AnyCellBlinks() {
+  const uint8_t* cells = TextCells();
+  for (int i = 1; i < kTextScreenBytes; i += 2)
+    if ((cells[i] & 0x80) != 0) return true;
+  return false;
+}
+
+// While the program waits, the picture changes only with the blink of the
+// cursor (every 8 frames) or of blinking text (every 16); nothing else
+// needs a look before the next key.
+int64_t NextBlinkChangeNs(int64_t t) {
+  constexpr int64_t kNoBlinkWakeNs = 250 * kMillisecondNs;
+  int period = 0;
+  if (CurrentVideoMode() != kVideoMode13h) {
+    if (HardwareCursorShown()) period = 8;
+    else if (AnyCellBlinks()) period = 16;
+  }
+  if (period == 0) return t + kNoBlinkWakeNs;
+  return FrameStartNs((FrameNumberAt(t) / period + 1) * period);
+}
+
+// Everything the renderer reads, with the blink phases that matter at this
+// frame: when it is unchanged, so is the picture, and the frame costs
+// nothing. This keeps a waiting program's window near zero CPU.
+void VisibleState(int64_t frame, std::vector<uint8_t>& state) {
+  state.clear();
+  const int mode = CurrentVideoMode();
+  state.push_back(static_cast<uint8_t>(mode));
+  state.insert(state.end(), DacEntries(), DacEntries() + kPaletteBytes);
+  if (mode == kVideoMode13h) {
+    state.insert(state.end(), FrameBuffer(), FrameBuffer() + kFrameBufferSize);
+    return;
+  }
+  const uint8_t* cells = TextCells();
+  state.insert(state.end(), cells, cells + kTextScreenBytes);
+  const bool anyBlinking = AnyCellBlinks();
+  const BiosCursor cursor = BiosCursorPosition();
+  const bool cursorShown = HardwareCursorShown();
+  const uint8_t more[] = {static_cast<uint8_t>(cursor.x),
+                          static_cast<uint8_t>(cursor.y),
+                          static_cast<uint8_t>(cursorShown),
+                          CrtcRegister(kCrtcCursorStart),
+                          CrtcRegister(kCrtcCursorEnd),
+                          static_cast<uint8_t>(anyBlinking ? (frame / 16) % 2 : 0),
+                          static_cast<uint8_t>(cursorShown ? (frame / 8) % 2 : 0)};
+  state.insert(state.end(), std::begin(more), std::end(more));
+}
+
+class WindowFrontend final : public Frontend {
+ public:
+  using Frontend::Frontend;
+
+  bool Start(std::string& error) override;
+  bool RealTime() const override { return true; }
+  void Sync(SyncReason reason) override;
+
+ protected:
+  void OnMachineEvent(const MachineEvent& event) override;
+  void Close() override;
+
+ private:
+  void CreateRenderer();
+  void StartAudio();
+  void FollowScenario(bool programIdle);
+  void HandleEvent(const SDL_Event& event);
+  void PumpEvents();
+  // Waits until the wall clock reaches the time, handling events meanwhile;
+  // returns early after an event when returnOnEvent is set.
+  void WaitUntil(int64_t wallNs, bool returnOnEvent);
+  void HoldBackToWallClock();
+  // Idle time passes on the wall clock: machine time moves up to it.
+  void CatchUpIdleTime();
+  void WaitWhileIdle();
+  void PresentFrame();
+  void DrawPicture();
+  void FeedAudio();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;       // the picture, streamed
+  SDL_Texture* sharpTarget_ = nullptr;   // the picture at a whole multiple, for sharp scaling
+  int textureWidth_ = 0, textureHeight_ = 0;
+  int sharpWidth_ = 0, sharpHeight_ = 0;
+  bool cpuScaling_ = false;  // the software renderer: every scaled pixel costs CPU time
+  Picture picture_;
+  std::vector<uint8_t> shownState_, newState_;
+  int64_t shownFrame_ = -1;
+  bool redrawNeeded_ = true;
+
+  bool paced_ = false;
+  int64_t originNs_ = 0;  // the wall clock at machine time 0
+
+  KeyTranslation keys_;
+
+  SDL_AudioDeviceID audio_ = 0;
+  SpeakerWave wave_{kAudioRate};
+  std::vector<int16_t> samples_;
+};
+
+bool WindowFrontend::Start(std::string& error) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("no display for a window (") + SDL_GetError() + ")";
+    return false;
+  }
+  int shapeWidth = 0, shapeHeight = 0;
+  ShownShape(kScreenColumns * settings_.textDotWidth, kScreenRows * kCellHeight, settings_.aspect4by3, shapeWidth,
+             shapeHeight);
+  int scale = settings_.scale;
+  if (scale == 0) {
+    SDL_Rect usable{0, 0, shapeWidth, shapeHeight + kTitleBarAllowance};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    scale = FittingScale(shapeWidth, shapeHeight, usable.w, usable.h - kTitleBarAllowance);
+  }
+  window_ = SDL_CreateWindow(settings_.programName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             shapeWidth * scale, shapeHeight * scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ != nullptr) CreateRenderer();
+  if (renderer_ == nullptr) {
+    error = std::string("the window cannot be opened (") + SDL_GetError() + ")";
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_Quit();
+    return false;
+  }
+  SDL_StartTextInput();
+  StartAudio();
+  SetNextSyncTimeNs(0);
+  return true;
+}
+
+// A renderer on a GPU scales for free; OpenGL drawn by the CPU (as on a
+// virtual X server) costs far more than SDL's own software renderer.
+bool DrawnByTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const auto* name = getString != nullptr ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (name == nullptr) return false;
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (std::strstr(name, software) != nullptr) return true;
+  return false;
+}
+
+void WindowFrontend::CreateRenderer() {
+  // A renderer the user named is taken as it is.
+  if (SDL_getenv("SDL_RENDER_DRIVER") != nullptr) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    return;
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ != nullptr && DrawnByTheCpu(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (renderer_ == nullptr) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  SDL_RendererInfo info{};
+  cpuScaling_ = renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+void WindowFrontend::StartAudio() {
+  // Without an audio device the programs run the same, in silence.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec wanted{};
+  wanted.freq = kAudioRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = kAudioBufferSamples;
+  SDL_AudioSpec obtained{};
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (audio_ != 0) SDL_PauseAudioDevice(audio_, 0);
+}
+
+void WindowFrontend::OnMachineEvent(const MachineEvent& event) {
+  if (event.kind == MachineEventKind::ToneOn) wave_.ToneOn(event.timeNs, event.toneHz);
+  if (event.kind == MachineEventKind::ToneOff) wave_.ToneOff(event.timeNs);
+}
+
+void WindowFrontend::FollowScenario(bool programIdle) {
+  // Without a scenario the user is in charge, and there is no time limit.
+  if (hasScenario_) AdvanceScenario(programIdle && KeyBufferEmpty());
+}
+
+void WindowFrontend::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      EndProgram(kExitBreak);
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) EndProgram(kExitBreak);
+      redrawNeeded_ = true;  // exposed, resized, restored: show the picture again
+      return;
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+      for (const WindowKey& key : TranslateKeyEvent(keys_, event)) {
+        switch (key.action) {
+          case WindowKeyAction::KeyWord:
+            // A full buffer loses the key, and the BIOS says so.
+            if (!PushKeyWord(key.keyWord)) wave_.Beep(MachineTimeNs(), kKeyBufferFullBeepMs);
+            break;
+          case WindowKeyAction::CtrlBreak:
+            PushCtrlBreak();
+            break;
+          case WindowKeyAction::ToggleFullScreen: {
+            const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            redrawNeeded_ = true;
+            break;
+          }
+        }
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void WindowFrontend::PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+}
+
+void WindowFrontend::WaitUntil(int64_t wallNs, bool returnOnEvent) {
+  for (;;) {
+    const int64_t remaining = wallNs - WallNs();
+    if (remaining <= 0) return;
+    if (remaining > 2 * kMillisecondNs) {
+      // Events wake the wait; the last millisecond is slept precisely below.
+      SDL_Event event;
+      const int timeoutMs = static_cast<int>((remaining - kMillisecondNs) / kMillisecondNs);
+      if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
+        HandleEvent(event);
+        PumpEvents();
+        if (returnOnEvent) return;
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(remaining));
+    }
+  }
+}
+
+void WindowFrontend::HoldBackToWallClock() {
+  FollowScenario(false);
+  const int64_t now = WallNs();
+  const int64_t due = originNs_ + MachineTimeNs();
+  if (now - due > kMaxLagNs) originNs_ = now - MachineTimeNs();
+  if (due > now) WaitUntil(due, false);
+  PresentFrame();
+  FeedAudio();
+}
+
+void WindowFrontend::CatchUpIdleTime() {
+  const int64_t now = WallNs();
+  if (originNs_ + MachineTimeNs() < now) SetMachineTimeNs(now - originNs_);
+}
+
+void WindowFrontend::WaitWhileIdle() {
+  FollowScenario(true);
+  if (!KeyBufferEmpty()) return;
+  CatchUpIdleTime();
+  PresentFrame();
+  FeedAudio();
+  // A sounding speaker needs samples every frame; a silent one none.
+  const int64_t next = wave_.Silent() || audio_ == 0 ? NextBlinkChangeNs(MachineTimeNs())
+                                                     : NextFrameStartNs(MachineTimeNs());
+  int64_t until = originNs_ + next;
+  if (auto waitEnd = scenario_.WaitEndNs()) until = std::min(until, originNs_ + *waitEnd);
+  WaitUntil(until, true);
+  // A key that ended the wait arrived now, not when the wait began.
+  CatchUpIdleTime();
+  FollowScenario(true);
+}
+
+void WindowFrontend::Sync(SyncReason reason) {
+  if (!paced_) {
+    originNs_ = WallNs() - MachineTimeNs();
+    paced_ = true;
+  }
+  PumpEvents();
+  if (reason == SyncReason::ProgramIdle)
+    WaitWhileIdle();
+  else
+    HoldBackToWallClock();
+  int64_t next = NextFrameStartNs(MachineTimeNs());
+  if (auto waitEnd = scenario_.WaitEndNs()) next = std::min(next, std::max(*waitEnd, MachineTimeNs() + 1));
+  SetNextSyncTimeNs(next);
+}
+
+void WindowFrontend::PresentFrame() {
+  const int64_t frame = FrameNumberAt(MachineTimeNs());
+  if (frame == shownFrame_ && !redrawNeeded_) return;
+  shownFrame_ = frame;
+  VisibleState(frame, newState_);
+  const bool changed = newState_ != shownState_;
+  if (!changed && !redrawNeeded_) return;
+  if (changed) {
+    std::swap(shownState_, newState_);
+    RenderMachine(frame, RenderOptions{settings_.textDotWidth}, picture_);
+    if (texture_ == nullptr || picture_.width != textureWidth_ || picture_.height != textureHeight_) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture_.width,
+                                   picture_.height);
+      textureWidth_ = picture_.width;
+      textureHeight_ = picture_.height;
+    }
+    if (texture_ != nullptr)
+      SDL_UpdateTexture(texture_, nullptr, picture_.pixels.data(), picture_.width * static_cast<int>(sizeof(uint32_t)));
+  }
+  redrawNeeded_ = false;
+  DrawPicture();
+}
+
+void WindowFrontend::DrawPicture() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  int outputWidth = 0, outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const ScreenRect rect = PictureRect(outputWidth, outputHeight, textureWidth_, textureHeight_, settings_.aspect4by3);
+  const SDL_Rect dest{rect.x, rect.y, rect.w, rect.h};
+  if (texture_ != nullptr && rect.w > 0) {
+    const bool wholeMultiple = rect.w % textureWidth_ == 0 && rect.h % textureHeight_ == 0;
+    if (settings_.smoothScaling) {
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+      SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+    } else if (wholeMultiple || cpuScaling_ || rect.w < textureWidth_ || rect.h < textureHeight_) {
+      // Scaled by the CPU, the two passes of sharp scaling would cost more
+      // than an animation's whole frame budget: uneven lines instead.
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+    } else {
+      // Sharp at an uneven scale (4:3 stretches 400 lines to 540): widen
+      // every pixel by a whole number first, then smooth only the last
+      // fraction, so that all lines come out equally thick.
+      const int width = textureWidth_ * ((rect.w + textureWidth_ - 1) / textureWidth_);
+      const int height = textureHeight_ * ((rect.h + textureHeight_ - 1) / textureHeight_);
+      if (sharpTarget_ == nullptr || width != sharpWidth_ || height != sharpHeight_) {
+        if (sharpTarget_ != nullptr) SDL_DestroyTexture(sharpTarget_);
+        sharpTarget_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
+        sharpWidth_ = width;
+        sharpHeight_ = height;
+      }
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      if (sharpTarget_ != nullptr && SDL_SetRenderTarget(renderer_, sharpTarget_) == 0) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_SetTextureScaleMode(sharpTarget_, SDL_ScaleModeLinear);
+        SDL_RenderCopy(renderer_, sharpTarget_, nullptr, &dest);
+      } else {
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+      }
+    }
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowFrontend::FeedAudio() {
+  if (audio_ == 0) return;
+  samples_.clear();
+  const uint32_t queued = SDL_GetQueuedAudioSize(audio_) / sizeof(int16_t);
+  // The device ran (nearly) dry: the host fell behind or the program just
+  // started. The sound as it stands fills the gap.
+  if (queued < kAudioLowSamples) wave_.Stretch(static_cast<int>(kAudioTargetSamples - queued), samples_);
+  const bool wasSilent = wave_.Silent();
+  wave_.RenderUntil(MachineTimeNs(), samples_);
+  // The device's clock runs a little slow against the host's: silence is
+  // dropped to keep the latency.
+  if (queued > kAudioHighSamples && wasSilent && wave_.Silent()) return;
+  if (!samples_.empty())
+    SDL_QueueAudio(audio_, samples_.data(), static_cast<uint32_t>(samples_.size() * sizeof(int16_t)));
+}
+
+void WindowFrontend::Close() {
+  if (audio_ != 0) {
+    // What the program played last is heard to its end, its last ramp
+    // included.
+    FeedAudio();
+    samples_.clear();
+    wave_.Stretch(kAudioRate / 200, samples_);
+    SDL_QueueAudio(audio_, samples_.data(), static_cast<uint32_t>(samples_.size() * sizeof(int16_t)));
+    const int64_t limit = WallNs() + kAudioDrainLimitNs;
+    while (SDL_GetQueuedAudioSize(audio_) > 0 && WallNs() < limit) SDL_Delay(5);
+    SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
+  }
+  if (sharpTarget_ != nullptr) SDL_DestroyTexture(sharpTarget_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  sharpTarget_ = texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  SDL_Quit();
+}
+
+}  // namespace
+
+std::unique_ptr<Frontend> MakeWindowFrontend(const MachineSettings& settings) {
+  return std::make_unique<WindowFrontend>(settings);
+}

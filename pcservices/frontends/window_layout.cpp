@@ -1,0 +1,37 @@
+#include "pcservices/frontends/window_layout.h"
+
+#include <algorithm>
+
+void ShownShape(int pictureWidth, int pictureHeight, bool aspect4by3, int& width, int& height) {
+  width = pictureWidth;
+  height = aspect4by3 ? pictureWidth * 3 / 4 : pictureHeight;
+}
+
+int FittingScale(int width, int height, int availableWidth, int availableHeight) {
+  if (width <= 0 || height <= 0) return 1;
+  return std::max(1, std::min(availableWidth / width, availableHeight / height));
+}
+
+ScreenRect PictureRect(int outputWidth, int outputHeight, int pictureWidth, int pictureHeight, bool aspect4by3) {
+  ScreenRect rect;
+  if (outputWidth <= 0 || outputHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0) return rect;
+  if (aspect4by3) {
+    rect.w = std::min(outputWidth, outputHeight * 4 / 3);
+    rect.h = std::min(outputHeight, rect.w * 3 / 4);
+  } else {
+    const int scale = std::min(outputWidth / pictureWidth, outputHeight / pictureHeight);
+    if (scale >= 1) {
+      rect.w = pictureWidth * scale;
+      rect.h = pictureHeight * scale;
+    } else if (outputWidth * pictureHeight <= outputHeight * pictureWidth) {
+      rect.w = outputWidth;
+      rect.h = outputWidth * pictureHeight / pictureWidth;
+    } else {
+      rect.h = outputHeight;
+      rect.w = outputHeight * pictureWidth / pictureHeight;
+    }
+  }
+  rect.x = (outputWidth - rect.w) / 2;
+  rect.y = (outputHeight - rect.h) / 2;
+  return rect;
+}

@@ -1,0 +1,580 @@
+// The window frontend end to end: the programs in a real window under a
+// virtual X server, their sound through SDL's disk audio driver, and their
+// exit output to a terminal and to a pipe.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/test_machine.h"
+#include "tests/window/wave_measure.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Launch {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string folder;
+  std::map<std::string, std::string> environment;
+  std::string scenario;   // given as PCSERVICES_SCRIPT when not empty
+  bool terminal = false;  // standard output is a pseudo-terminal
+};
+
+struct Finished {
+  int exitCode = -1;
+  std::string standardOutput;
+  std::string standardError;
+};
+
+// A program started in the background; Finish waits for it, reading its
+// output meanwhile, and kills it when it does not end in time.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const Launch& launch) : errorPath_(launch.folder + "/stderr") {
+    std::string scenarioPath;
+    if (!launch.scenario.empty()) {
+      scenarioPath = launch.folder + "/scenario";
+      std::ofstream(scenarioPath, std::ios::binary) << launch.scenario;
+    }
+    int childOutput = -1;
+    if (launch.terminal) {
+      if (openpty(&output_, &childOutput, nullptr, nullptr, nullptr) != 0) return;
+    } else {
+      int ends[2];
+      if (pipe(ends) != 0) return;
+      output_ = ends[0];
+      childOutput = ends[1];
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(launch.folder.c_str()) != 0) _exit(126);
+      int input = open("/dev/null", O_RDONLY);
+      int error = open(errorPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(input, 0);
+      dup2(childOutput, 1);
+      dup2(error, 2);
+      close(output_);
+      setenv("PCSERVICES_DISPLAY", "window", 1);
+      unsetenv("PCSERVICES_SCRIPT");
+      unsetenv("PCSERVICES_TRACE");
+      if (!scenarioPath.empty()) setenv("PCSERVICES_SCRIPT", scenarioPath.c_str(), 1);
+      for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
+      for (const std::string& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(launch.program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(childOutput);
+    fcntl(output_, F_SETFL, O_NONBLOCK);
+  }
+
+  ~RunningProgram() {
+    if (pid_ > 0 && !finished_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) close(output_);
+  }
+
+  Finished Finish(std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    Finished result;
+    const auto deadline = Clock::now() + timeout;
+    int status = 0;
+    for (;;) {
+      ReadOutput();
+      if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+      if (Clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        ADD_FAILURE() << "the program did not end within " << timeout.count() << " s";
+        break;
+      }
+      pollfd wait{output_, POLLIN, 0};
+      poll(&wait, 1, 20);
+    }
+    finished_ = true;
+    ReadOutput();
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.standardOutput = output_text_;
+    result.standardError = ReadFileBytes(errorPath_);
+    return result;
+  }
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  void ReadOutput() {
+    char buffer[4096];
+    for (;;) {
+      ssize_t got = read(output_, buffer, sizeof buffer);
+      if (got <= 0) return;
+      output_text_.append(buffer, static_cast<size_t>(got));
+    }
+  }
+
+  std::string errorPath_;
+  int output_ = -1;
+  pid_t pid_ = -1;
+  bool finished_ = false;
+  std::string output_text_;
+};
+
+Finished RunToEnd(const Launch& launch) { return RunningProgram(launch).Finish(); }
+
+// A window without a display: SDL's offscreen video driver.
+std::map<std::string, std::string> Offscreen(std::map<std::string, std::string> more = {}) {
+  more.emplace("SDL_VIDEODRIVER", "offscreen");
+  more.emplace("SDL_AUDIODRIVER", "dummy");
+  return more;
+}
+
+std::vector<int16_t> ReadSamples(const std::string& path) {
+  std::string bytes = ReadFileBytes(path);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+TEST(WindowSound, BeepOf30MsAt500HzComesOutAsProgrammed) {
+  ScratchFolder folder;
+  const std::string soundPath = folder.path() + "/sound.raw";
+  Finished run = RunToEnd({WINDOW_PROBE_PATH, {"beep"}, folder.path(),
+                      Offscreen({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", soundPath}}), ""});
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  // The device plays 48 kHz mono 16-bit samples.
+  ToneMeasure m = MeasureTone(ReadSamples(soundPath), 48000);
+  ASSERT_TRUE(m.found) << "no tone in " << soundPath;
+  EXPECT_NEAR(m.hz, 500, 5) << "500 Hz within 1%";
+  EXPECT_NEAR(m.lengthMs, 30, 3) << "30 ms within 3 ms";
+}
+
+TEST(WindowSound, NoAudioDeviceMeansSilenceAndTheProgramRunsTheSame) {
+  ScratchFolder folder;
+  Finished run =
+      RunToEnd({WINDOW_PROBE_PATH, {"beep"}, folder.path(), Offscreen({{"SDL_AUDIODRIVER", "none-at-all"}}), ""});
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+}
+
+// The closing screen as the headless machine leaves it, plain.
+std::string HeadlessClosingScreen(const std::string& folder) {
+  ProgramRun headless = RunHeadless(ARTVIEW_PATH, folder, "idle\nkey q\n");
+  EXPECT_EQ(headless.exitCode, 0) << headless.standardError;
+  return headless.standardOutput;
+}
+
+TEST(WindowExitOutput, ClosingScreenGoesToAPipePlainAndToATerminalInColour) {
+  ScratchFolder folder;
+  const std::string plain = HeadlessClosingScreen(folder.path());
+  ASSERT_NE(plain.find("A rush job viewer"), std::string::npos) << plain;
+
+  Finished piped = RunToEnd({ARTVIEW_PATH, {}, folder.path(), Offscreen(), "idle\nkey q\n"});
+  EXPECT_EQ(piped.exitCode, 0) << piped.standardError;
+  EXPECT_EQ(piped.standardOutput, plain) << "not a terminal: the same plain text as headless";
+
+  Finished coloured = RunToEnd({ARTVIEW_PATH, {}, folder.path(), Offscreen(), "idle\nkey q\n", true});
+  EXPECT_EQ(coloured.exitCode, 0) << coloured.standardError;
+  // Light red (0xFF5555) "VELT", yellow (0xFFFF55) "i", on black.
+  EXPECT_NE(coloured.standardOutput.find("\x1b[0;38;2;255;85;85;48;2;0;0;0mVELT\x1b[0;38;2;255;255;85;48;2;0;0;0mi"),
+            std::string::npos)
+      << coloured.standardOutput;
+  EXPECT_NE(coloured.standardOutput.find("\"I'll be back\""), std::string::npos) << coloured.standardOutput;
+}
+
+TEST(WindowExitOutput, ScenarioLimitEndsAWindowRun) {
+  ScratchFolder folder;
+  Finished run = RunToEnd({ARTVIEW_PATH, {}, folder.path(), Offscreen({{"PCSERVICES_LIMIT_MS", "300"}}), "wait 10000\n"});
+  EXPECT_EQ(run.exitCode, 124) << run.standardError;
+}
+
+// --- A real window under a virtual X server -------------------------------
+
+bool OnPath(const char* tool) {
+  std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+std::string Capture(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[65536];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  pclose(pipe);
+  return output;
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// A binary PPM (P6, maxval 255) as ImageMagick writes it.
+Image ParsePpm(const std::string& bytes) {
+  Image image;
+  size_t pos = 0;
+  auto field = [&]() {
+    while (pos < bytes.size()) {
+      if (bytes[pos] == '#') {
+        while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
+      } else if (std::isspace(static_cast<unsigned char>(bytes[pos]))) {
+        ++pos;
+      } else {
+        break;
+      }
+    }
+    size_t start = pos;
+    while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
+    return bytes.substr(start, pos - start);
+  };
+  if (field() != "P6") return image;
+  int width = std::stoi(field()), height = std::stoi(field());
+  if (field() != "255") return image;
+  ++pos;
+  if (bytes.size() < pos + static_cast<size_t>(width) * height * 3) return image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + pos + i * 3);
+    image.pixels[i] = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
+  }
+  return image;
+}
+
+Image ReadPng(const std::string& path) { return ParsePpm(Capture("convert '" + path + "' -depth 8 ppm:-")); }
+
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ends[0]);
+      int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      std::string fd = std::to_string(ends[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ends[1]);
+    pollfd wait{ends[0], POLLIN, 0};
+    std::string number;
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+      if (poll(&wait, 1, 200) <= 0) continue;
+      char c;
+      if (read(ends[0], &c, 1) != 1) break;
+      number += c;
+    }
+    close(ends[0]);
+    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+class RealWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("import") || !OnPath("convert")) return;
+    display_ = new VirtualDisplay();
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+  void SetUp() override {
+    if (display_ == nullptr) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick (import, convert)";
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+  }
+
+  std::map<std::string, std::string> OnDisplay(std::map<std::string, std::string> more = {}) const {
+    more.emplace("DISPLAY", display_->name());
+    more.emplace("SDL_VIDEODRIVER", "x11");
+    more.emplace("SDL_AUDIODRIVER", "dummy");
+    more.emplace("PCSERVICES_SCALE", "1");
+    more.emplace("PCSERVICES_ASPECT", "off");
+    return more;
+  }
+
+  std::string X(const std::string& command) const { return Capture("DISPLAY=" + display_->name() + " " + command); }
+
+  // The id of the program's window, once it is on the screen.
+  std::string WindowOf(const std::string& title) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+      std::string id = X("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+      if (!id.empty()) return id.substr(0, id.find('\n'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+  }
+
+  Image Grab(const std::string& window) const { return ParsePpm(X("import -window " + window + " -depth 8 ppm:- 2>/dev/null")); }
+
+  // Grabs the window until it shows the expected picture (it may still be
+  // drawing its first frames); the last grab when it never does.
+  Image GrabWhenShowing(const std::string& window, const Image& expected) const {
+    Image grabbed;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    do {
+      grabbed = Grab(window);
+      if (grabbed.width == expected.width && grabbed.pixels == expected.pixels) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < deadline);
+    return grabbed;
+  }
+
+  // Focuses the window first and gives the program time to take the focus
+  // in: SDL reads the keyboard's state then, and keys already on their way
+  // would be read with it.
+  void SendKeys(const std::string& window, const std::string& keys) const {
+    X("xdotool windowfocus --sync " + window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    X("xdotool key --delay 40 " + keys);
+  }
+
+  static VirtualDisplay* display_;
+};
+
+VirtualDisplay* RealWindow::display_ = nullptr;
+
+int CountDifferences(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int differences = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) differences += a.pixels[i] != b.pixels[i];
+  return differences;
+}
+
+// The headless shot of a program's state, taken where the program idles.
+Image HeadlessShot(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
+                   const std::string& name) {
+  Launch launch{program, arguments, folder, {{"PCSERVICES_DISPLAY", "headless"}, {"PCSERVICES_OUT", folder}},
+                "idle\nshot " + name + "\nkey q\n"};
+  Finished run = RunToEnd(launch);
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  return ReadPng(folder + "/" + name + ".png");
+}
+
+TEST_F(RealWindow, ViewerWindowEqualsTheHeadlessShotAndEndsOnAKey) {
+  ScratchFolder folder;
+  Image expected = HeadlessShot(ARTVIEW_PATH, {}, folder.path(), "start");
+  ASSERT_EQ(expected.width, 720);
+  const std::string plain = HeadlessClosingScreen(folder.path());
+
+  RunningProgram viewer({ARTVIEW_PATH, {}, folder.path(), OnDisplay(), ""});
+  const std::string window = WindowOf("artview");
+  ASSERT_FALSE(window.empty()) << "no window titled artview";
+  Image shown = GrabWhenShowing(window, expected);
+  EXPECT_EQ(CountDifferences(shown, expected), 0) << "window " << shown.width << "x" << shown.height;
+  SendKeys(window, "q");
+  Finished run = viewer.Finish();
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput, plain);
+}
+
+TEST_F(RealWindow, TextScreenShowsPixelForPixelAsTheHeadlessShot) {
+  ScratchFolder folder;
+  Image expected = HeadlessShot(WINDOW_PROBE_PATH, {"text"}, folder.path(), "text");
+  ASSERT_EQ(expected.width, 720);
+  RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(), OnDisplay(), ""});
+  const std::string window = WindowOf("window_probe");
+  ASSERT_FALSE(window.empty());
+  Image shown = GrabWhenShowing(window, expected);
+  EXPECT_EQ(CountDifferences(shown, expected), 0) << "window " << shown.width << "x" << shown.height;
+  SendKeys(window, "space");
+  EXPECT_EQ(probe.Finish().exitCode, 0);
+}
+
+TEST_F(RealWindow, Mode13hIsDoubledAndCentredWithBlackBorders) {
+  ScratchFolder folder;
+  Image shot = HeadlessShot(WINDOW_PROBE_PATH, {"vga"}, folder.path(), "vga");
+  ASSERT_EQ(shot.width, 320);
+  Image expected{720, 400, std::vector<uint32_t>(720 * 400, 0)};
+  for (int y = 0; y < 400; ++y)
+    for (int x = 40; x < 680; ++x) expected.pixels[static_cast<size_t>(y) * 720 + x] = shot.At((x - 40) / 2, y / 2);
+  RunningProgram probe({WINDOW_PROBE_PATH, {"vga"}, folder.path(), OnDisplay(), ""});
+  const std::string window = WindowOf("window_probe");
+  ASSERT_FALSE(window.empty());
+  Image shown = GrabWhenShowing(window, expected);
+  EXPECT_EQ(CountDifferences(shown, expected), 0) << "window " << shown.width << "x" << shown.height;
+  SendKeys(window, "space");
+  EXPECT_EQ(probe.Finish().exitCode, 0);
+}
+
+TEST_F(RealWindow, FourByThreeStretchesTheTextScreenEvenly) {
+  ScratchFolder folder;
+  Image shot = HeadlessShot(WINDOW_PROBE_PATH, {"text"}, folder.path(), "text");
+  ASSERT_EQ(shot.height, 400);
+  auto environment = OnDisplay({{"PCSERVICES_ASPECT", "4:3"}});
+  RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(), environment, ""});
+  const std::string window = WindowOf("window_probe");
+  ASSERT_FALSE(window.empty());
+  // Where the shot is the same colour three lines up and down, the stretched
+  // window must show exactly that colour.
+  auto compare = [&](const Image& shown, int& checked) {
+    int differences = 0;
+    checked = 0;
+    for (int y = 0; y < 540; ++y) {
+      const double source = (y + 0.5) * 400.0 / 540.0;
+      const int sy = static_cast<int>(source);
+      if (sy < 3 || sy + 3 >= 400) continue;
+      for (int x = 0; x < 720; ++x) {
+        const uint32_t colour = shot.At(x, sy);
+        bool uniform = true;
+        for (int d = -3; d <= 3 && uniform; ++d) uniform = shot.At(x, sy + d) == colour;
+        if (!uniform) continue;
+        ++checked;
+        differences += shown.At(x, y) != colour;
+      }
+    }
+    return differences;
+  };
+  Image shown;
+  int differences = -1, checked = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  do {
+    shown = Grab(window);
+    if (shown.width == 720 && shown.height == 540) differences = compare(shown, checked);
+    if (differences == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (Clock::now() < deadline);
+  EXPECT_EQ(shown.width, 720);
+  EXPECT_EQ(shown.height, 540) << "scale 1 at 4:3 is 720x540";
+  EXPECT_GT(checked, 100000);
+  EXPECT_EQ(differences, 0);
+  SendKeys(window, "space");
+  EXPECT_EQ(probe.Finish().exitCode, 0);
+}
+
+TEST_F(RealWindow, WindowSizeFollowsTheSettings) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> settings;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"scale 2, square pixels, 9-dot cells", {{"PCSERVICES_SCALE", "2"}}, 1440, 800},
+      {"scale 1, square pixels, 8-dot cells", {{"PCSERVICES_DOTS", "8"}}, 640, 400},
+      {"scale 1, 4:3, 8-dot cells", {{"PCSERVICES_DOTS", "8"}, {"PCSERVICES_ASPECT", "4:3"}}, 640, 480},
+      {"scale 1, 4:3, smooth", {{"PCSERVICES_ASPECT", "4:3"}, {"PCSERVICES_FILTER", "smooth"}}, 720, 540},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    auto environment = c.settings;
+    for (const auto& [name, value] : OnDisplay()) environment.emplace(name, value);
+    RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(), environment, ""});
+    const std::string window = WindowOf("window_probe");
+    ASSERT_FALSE(window.empty()) << c.name;
+    // The probe's screen has a blue first cell on row 2 once it is drawn.
+    auto rowTwo = [](const Image& image) { return image.At(image.width / 160, image.height * 3 / 50); };
+    Image shown;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    do {
+      shown = Grab(window);
+      if (shown.width > 0 && rowTwo(shown) != 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < deadline);
+    EXPECT_EQ(shown.width, c.width) << c.name;
+    EXPECT_EQ(shown.height, c.height) << c.name;
+    EXPECT_EQ(shown.width > 0 ? rowTwo(shown) : 0u, 0x0000AAu) << c.name << ": the picture is drawn";
+    SendKeys(window, "space");
+    EXPECT_EQ(probe.Finish().exitCode, 0) << c.name;
+  }
+}
+
+TEST_F(RealWindow, HostKeysReachTheProgramAsBiosKeys) {
+  ScratchFolder folder;
+  RunningProgram probe({WINDOW_PROBE_PATH, {"keys"}, folder.path(), OnDisplay(), ""});
+  const std::string window = WindowOf("window_probe");
+  ASSERT_FALSE(window.empty());
+  SendKeys(window,
+           "a shift+b Return BackSpace Tab Up ctrl+Left ctrl+F9 alt+F10 alt+x ctrl+c F12 alt+Return Escape");
+  Finished run = probe.Finish();
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput,
+            "61\n42\n0D\n08\n09\n00 48\n00 73\n00 66\n00 71\n00 2D\n03\n00 86\n1B\n")
+      << "Alt+Return switches full screen and never reaches the program";
+}
+
+TEST_F(RealWindow, CtrlPauseIsABreak) {
+  ScratchFolder folder;
+  RunningProgram probe({WINDOW_PROBE_PATH, {"keys"}, folder.path(), OnDisplay(), ""});
+  const std::string window = WindowOf("window_probe");
+  ASSERT_FALSE(window.empty());
+  SendKeys(window, "z ctrl+Pause");
+  Finished run = probe.Finish();
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.standardOutput, "7A\n^C\n");
+}
+
+TEST_F(RealWindow, KeyIntoAFullBufferIsLostWithABeep) {
+  ScratchFolder folder;
+  const std::string soundPath = folder.path() + "/sound.raw", tracePath = folder.path() + "/trace";
+  // The probe pauses for 2.5 s and reads no key meanwhile.
+  RunningProgram probe({WINDOW_PROBE_PATH, {"pause", "2500"}, folder.path(),
+                        OnDisplay({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", soundPath},
+                                   {"PCSERVICES_TRACE", tracePath}}), ""});
+  const std::string window = WindowOf("window_probe");
+  ASSERT_FALSE(window.empty());
+  SendKeys(window, "a b c d e f g h i j k l m n o p");
+  Finished run = probe.Finish();
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  const std::string trace = ReadFileBytes(tracePath);
+  EXPECT_NE(trace.find(" exit 0 0x1E61 0x3062 0x2E63 0x2064 0x1265 0x2166 0x2267 0x2368 0x1769 0x246A 0x256B "
+                       "0x266C 0x326D 0x316E 0x186F\n"),
+            std::string::npos)
+      << "the first 15 keys wait in the buffer, the 16th is lost: " << trace;
+  ToneMeasure m = MeasureTone(ReadSamples(soundPath), 48000);
+  ASSERT_TRUE(m.found) << "no beep";
+  EXPECT_NEAR(m.hz, 896, 9);
+  EXPECT_NEAR(m.lengthMs, 60, 5);
+}
+
+#ifdef CLOSE_WINDOW_PATH
+TEST_F(RealWindow, ClosingTheWindowEndsTheProgramWith255) {
+  ScratchFolder folder;
+  RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(), OnDisplay(), ""});
+  const std::string window = WindowOf("window_probe");
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  X(std::string(CLOSE_WINDOW_PATH) + " " + display_->name() + " " + window);
+  Finished run = probe.Finish(std::chrono::seconds(10));
+  EXPECT_EQ(run.exitCode, 255) << run.standardError;
+  EXPECT_TRUE(X("xdotool search --name '^window_probe$' 2>/dev/null").empty()) << "the window is gone";
+}
+#endif
+
+}  // namespace
