@@ -17,8 +17,11 @@ struct MachineClock {
   bool syncDeferred = false;
   bool inSync = false;
   uint64_t activity = 0;
+  uint64_t freeOperations = 0;
   MachineHost* host = nullptr;
 };
+
+constexpr uint64_t kFreeOperationsPerSync = 65536;
 
 MachineClock Clock;
 
@@ -36,7 +39,13 @@ void SyncIfDue() {
 int64_t MachineTimeNs() { return Clock.timeNs; }
 
 void ChargeCost(int64_t ns) {
-  if (Clock.speed <= 0) return;
+  if (Clock.speed <= 0) {
+    // With every cost free, machine time stands still between pauses; the
+    // host still gets control now and then to show the machine and read keys.
+    if (++Clock.freeOperations % kFreeOperationsPerSync == 0 && Clock.maskDepth == 0)
+      SyncWithHost(SyncReason::TimeDue);
+    return;
+  }
   Clock.timeNs += Clock.speed == 1.0 ? ns : static_cast<int64_t>(ns / Clock.speed);
   SyncIfDue();
 }

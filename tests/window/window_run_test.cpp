@@ -182,6 +182,7 @@ std::string HeadlessClosingScreen(const std::string& folder) {
 
 TEST(WindowExitOutput, ClosingScreenGoesToAPipePlainAndToATerminalInColour) {
   ScratchFolder folder;
+  folder.Write("CONFIG.DAT", "#B\r\n");
   const std::string plain = HeadlessClosingScreen(folder.path());
   ASSERT_NE(plain.find("A rush job viewer"), std::string::npos) << plain;
 
@@ -200,6 +201,7 @@ TEST(WindowExitOutput, ClosingScreenGoesToAPipePlainAndToATerminalInColour) {
 
 TEST(WindowExitOutput, ScenarioLimitEndsAWindowRun) {
   ScratchFolder folder;
+  folder.Write("CONFIG.DAT", "#B\r\n");
   Finished run = RunToEnd({ARTVIEW_PATH, {}, folder.path(), Offscreen({{"PCSERVICES_LIMIT_MS", "300"}}), "wait 10000\n"});
   EXPECT_EQ(run.exitCode, 124) << run.standardError;
 }
@@ -388,21 +390,32 @@ Image HeadlessShot(const std::string& program, const std::vector<std::string>& a
   return ReadPng(folder + "/" + name + ".png");
 }
 
-TEST_F(RealWindow, ViewerWindowEqualsTheHeadlessShotAndEndsOnAKey) {
+// The demo pack in a real window: the opening screen and the menu show pixel
+// for pixel as the headless machine shows them, and the viewer ends on q.
+TEST_F(RealWindow, DemoPackShowsAsTheHeadlessShotsAndEndsOnAKey) {
   ScratchFolder folder;
-  Image expected = HeadlessShot(ARTVIEW_PATH, {}, folder.path(), "start");
-  ASSERT_EQ(expected.width, 720);
-  const std::string plain = HeadlessClosingScreen(folder.path());
+  for (const auto& entry : std::filesystem::directory_iterator(DEMO_PACK_PATH))
+    std::filesystem::copy(entry.path(), std::filesystem::path(folder.path()) / entry.path().filename());
+  Launch headless{ARTVIEW_PATH, {}, folder.path(), {{"PCSERVICES_DISPLAY", "headless"}, {"PCSERVICES_OUT", folder.path()}},
+                  "idle\nshot opener\nkey Space\nidle\nshot menu\nkey q\n"};
+  Finished expectedRun = RunToEnd(headless);
+  ASSERT_EQ(expectedRun.exitCode, 0) << expectedRun.standardError;
+  Image opener = ReadPng(folder.path() + "/opener.png");
+  Image menu = ReadPng(folder.path() + "/menu.png");
+  ASSERT_EQ(opener.width, 720);
 
   RunningProgram viewer({ARTVIEW_PATH, {}, folder.path(), OnDisplay(), ""});
   const std::string window = WindowOf("artview");
   ASSERT_FALSE(window.empty()) << "no window titled artview";
-  Image shown = GrabWhenShowing(window, expected);
-  EXPECT_EQ(CountDifferences(shown, expected), 0) << "window " << shown.width << "x" << shown.height;
+  Image shown = GrabWhenShowing(window, opener);
+  EXPECT_EQ(CountDifferences(shown, opener), 0) << "window " << shown.width << "x" << shown.height;
+  SendKeys(window, "space");
+  shown = GrabWhenShowing(window, menu);
+  EXPECT_EQ(CountDifferences(shown, menu), 0) << "window " << shown.width << "x" << shown.height;
   SendKeys(window, "q");
   Finished run = viewer.Finish();
   EXPECT_EQ(run.exitCode, 0) << run.standardError;
-  EXPECT_EQ(run.standardOutput, plain);
+  EXPECT_EQ(run.standardOutput, expectedRun.standardOutput);
 }
 
 TEST_F(RealWindow, TextScreenShowsPixelForPixelAsTheHeadlessShot) {
