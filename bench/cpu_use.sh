@@ -6,7 +6,7 @@
 # Runs each program in a window (on $DISPLAY, or on a virtual X server of
 # its own when there is none or BENCH_XVFB=1), lets it settle, and reports
 # the share of one core it uses over SECONDS (default 10):
-#   - the viewer waiting at its menu (for now: the viewer waiting for its key)
+#   - the viewer waiting at its menu in the demo pack
 #   - a program polling KeyAvailable in a tight loop
 #   - a 320x200 palette animation, new colours every frame, as the intros do
 #   - each intro while it animates, when its program is built
@@ -14,7 +14,8 @@
 # Needs: Xvfb (unless a display is given), the programs built.
 set -eu
 
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
+pack=$(cd "$(dirname "$0")/../pack" && pwd)
 seconds=${2:-10}
 settle=2
 probe=$build/tests/window/window_probe
@@ -62,7 +63,11 @@ measure() {
 }
 
 echo "CPU use over $seconds s, display $DISPLAY, audio $SDL_AUDIODRIVER"
-measure "viewer waiting for a key (menu)" "$build/artview/artview"
+# Past the opening screen to the menu, where the viewer waits in GetKey.
+menu_script=$(mktemp)
+printf 'idle\nkey Space\n' >"$menu_script"
+measure "viewer waiting at its menu" sh -c "cd '$pack' && PCSERVICES_SCRIPT='$menu_script' exec '$build/artview/artview'"
+rm -f "$menu_script"
 measure "program polling KeyAvailable" "$probe" poll
 measure "palette animation at 70 Hz (intro stand-in)" "$probe" animate
 for intro in picintro logointro; do

@@ -5,17 +5,21 @@
 #   bench/terminal/menu_cpu.sh [PROGRAM] [SECONDS]
 #
 # Runs PROGRAM (default build/artview/artview) in an 80x25 tmux pane in a
-# scratch folder, lets it settle, then measures its user and system time
-# over SECONDS (default 10) of wall-clock time.
+# copy of the demo pack, presses a key to pass the opening screen, lets it
+# settle at the menu, then measures its user and system time over SECONDS
+# (default 10) of wall-clock time.
 set -eu
 program=$(realpath "${1:-build/artview/artview}")
 seconds=${2:-10}
 socket=artpack-bench-$$
 folder=$(mktemp -d)
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$folder"' EXIT
+cp -r "$(dirname "$0")/../../pack/." "$folder/"
 
 tmux -L "$socket" new-session -d -s bench -x 80 -y 25 -c "$folder" \
   "PCSERVICES_DISPLAY=terminal COLORTERM=truecolor sh -c 'echo \$\$ > pid; exec \"$program\"'"
+sleep 1
+tmux -L "$socket" send-keys -t bench Space
 sleep 1
 pid=$(cat "$folder/pid")
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
