@@ -157,8 +157,26 @@ class WindowFrontend final : public Frontend {
 };
 
 bool WindowFrontend::Start(std::string& error) {
+  // Without a display server there is no window to open, and trying would
+  // only fill standard error with the display libraries' complaints.
+  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr &&
+      SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
+    error = "no display for a window (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("no display for a window (") + SDL_GetError() + ")";
+    return false;
+  }
+  // With no display SDL may fall back to a driver that shows nothing; that
+  // one only counts when the user asked for it by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  const bool showsNothing = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
+                                                  SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "evdev") == 0);
+  if (driver == nullptr || (showsNothing && (requested == nullptr || SDL_strcasecmp(requested, driver) != 0))) {
+    error = std::string("no display for a window (SDL video driver ") + (driver ? driver : "none") + ")";
+    SDL_Quit();
     return false;
   }
   int shapeWidth = 0, shapeHeight = 0;

@@ -148,6 +148,13 @@ TEST_F(HeadlessRunTest, BadSettingsAndScenariosEndWith125BeforeTheProgramRuns) {
   }
 }
 
+TEST_F(HeadlessRunTest, WithoutADisplayOrTerminalTheRunIsHeadlessAndQuiet) {
+  ProgramRun run = Run("key q\n", {{"PCSERVICES_DISPLAY", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.standardOutput.substr(0, 6), "VELTiX");
+  EXPECT_EQ(run.standardError, "");
+}
+
 TEST_F(HeadlessRunTest, CtrlBreakAtTheViewerDoesNotEndIt) {
   ProgramRun run = Run("key Ctrl-Break\nidle\nkey q\n");
   EXPECT_EQ(run.exitCode, 0);

@@ -36,7 +36,12 @@ ProgramRun RunHeadless(const std::string& program, const std::string& folder, co
     setenv("PCSERVICES_DISPLAY", "headless", 1);
     setenv("PCSERVICES_TRACE", trace.c_str(), 1);
     unsetenv("PCSERVICES_SCRIPT");
-    for (const auto& [name, value] : extra) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : extra) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

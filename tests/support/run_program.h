@@ -13,7 +13,8 @@ struct ProgramRun {
 };
 
 // program: the path of the executable; folder: where it runs (its drive);
-// scenario: the steps, given on standard input; extra: more settings.
+// scenario: the steps, given on standard input; extra: more settings (an
+// empty value unsets the variable).
 ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& scenario,
                        const std::map<std::string, std::string>& extra = {});
 
