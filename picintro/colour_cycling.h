@@ -41,7 +41,8 @@ struct MotionState {
 };
 extern MotionState Motion;
 
-// Fills entries 0-250 of WorkingPalette; writes nothing to the DAC.
+// Fills all 256 entries of WorkingPalette (the frame greys in 251-255 are
+// set over them later); writes nothing to the DAC.
 void BuildWorkingPalette();
 // Angle 0, previous point (0, 0).
 void ResetMotion();

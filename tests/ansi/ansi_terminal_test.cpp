@@ -122,9 +122,7 @@ class AnsiTerminalTest : public MachineTest {
   // The machine at power-on and the interpreter as the program starts it,
   // for each case of a table.
   static void StartAfresh() {
-    ResetMachine();
-    SetNextSyncTimeNs(INT64_MAX);
-    StartConsole();
+    PowerOnAgain();
     AnsiReset();
   }
 

@@ -12,12 +12,6 @@ namespace {
 
 constexpr uint16_t kKeyQ = 0x1071;
 
-void PrepareScreen() {
-  SetUpEffect();
-  FillRampTable();
-  FillNoiseTable();
-}
-
 // The screen as the regions describe it for one Phase: panels and strips
 // from RampTable, the logos, the noise band when it has been drawn, and
 // black everywhere else.
@@ -94,7 +88,7 @@ TEST_F(EffectTest, NothingSeesAFrameHalfDrawn) {
   watch.keyAtNs = 1'500'000'000;
   InstallMachineHost(&watch);
   SetNextSyncTimeNs(0);
-  PrepareScreen();
+  SetUpEffectAndTables();
   RunAnimation();
   InstallMachineHost(&host);
   EXPECT_GT(watch.looks, 100);
@@ -102,7 +96,7 @@ TEST_F(EffectTest, NothingSeesAFrameHalfDrawn) {
 }
 
 TEST_F(EffectTest, CopyTableRowsRunsPastColumn255IntoTheNextRow) {
-  PrepareScreen();
+  SetUpEffectAndTables();
   // Row 2 from column 250, width 10: six bytes of row 2, then four of row 3.
   CopyTableRows(Effect.NoiseTable, 5, 10, 250, 0, 10, 2, 2);
   EXPECT_EQ(std::memcmp(FrameBuffer() + 12 * 320 + 5, Effect.NoiseTable + 2 * 256 + 250, 10), 0);
@@ -115,7 +109,7 @@ TEST_F(EffectTest, CopyTableRowsRunsPastColumn255IntoTheNextRow) {
 }
 
 TEST_F(EffectTest, FramesShowTheRegionsAndPhaseBounces) {
-  PrepareScreen();
+  SetUpEffectAndTables();
   RunOpeningSweep();
   DrawLogos();
   ASSERT_EQ(Animation.Phase, 63);
@@ -141,7 +135,7 @@ TEST_F(EffectTest, FramesShowTheRegionsAndPhaseBounces) {
 }
 
 TEST_F(EffectTest, FirstLoopFrameShowsColumns64To95OnTopAndColumn64Alone) {
-  PrepareScreen();
+  SetUpEffectAndTables();
   RunOpeningSweep();
   DrawLogos();
   AdvanceFrame();
@@ -167,11 +161,10 @@ TEST_F(EffectTest, AKeyEndsTheAnimationAtTheTopOfAFrame) {
   };
   for (const Case& c : cases) {
     Restart();
-    PrepareScreen();
+    SetUpEffectAndTables();
     const int64_t start = MachineTimeNs();
     if (c.keyAtNs) {
-      host.timedKeys.push_back({*c.keyAtNs, kKeyQ});
-      SetNextSyncTimeNs(*c.keyAtNs);
+      host.KeyAt(*c.keyAtNs, kKeyQ);
     } else {
       PushKeyWord(kKeyQ);
     }

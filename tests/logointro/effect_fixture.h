@@ -17,9 +17,14 @@ class EffectTest : public MachineTest {
   // Power-on again, for tests that run several cases or runs in a row.
   void Restart() {
     host.timedKeys.clear();
-    ResetMachine();
-    SetNextSyncTimeNs(INT64_MAX);
-    StartConsole();
+    PowerOnAgain();
     ResetLogoIntro();
+  }
+
+  // The intro's start: mode, palette and both tables filled.
+  static void SetUpEffectAndTables() {
+    SetUpEffect();
+    FillRampTable();
+    FillNoiseTable();
   }
 };

@@ -1,7 +1,6 @@
 // The intro as a user runs it, and its one failure: no heap for the tables.
 #include <cctype>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,14 +10,6 @@
 #include "tests/support/run_program.h"
 
 namespace {
-
-// The trace without its times: "mode 19", "exit 0 0x1071", ...
-std::vector<std::string> TraceWithoutTimes(const std::string& trace) {
-  std::vector<std::string> lines;
-  std::istringstream in(trace);
-  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
-  return lines;
-}
 
 // "Runtime error 203 at SSSS:OOOO." somewhere in the text.
 bool HasHeapFailureReport(const std::string& text) {
@@ -62,7 +53,6 @@ TEST_F(EffectTest, TablesNeedBothBlocksFromTheHeap) {
       EXPECT_NE(Effect.NoiseTable, nullptr) << c.heapKb << " KB";
     }
   }
-  SetHeapSize(kDefaultHeapBytes);
 }
 
 class LogoIntroRun : public ::testing::Test {

@@ -18,12 +18,6 @@ uint32_t SeedAfterDraws(int draws) {
 uint8_t Ramp(int column, int row) { return Effect.RampTable[row * kTableColumns + column]; }
 uint8_t Noise(int column, int row) { return Effect.NoiseTable[row * kTableColumns + column]; }
 
-void BuildTables() {
-  SetUpEffect();
-  FillRampTable();
-  FillNoiseTable();
-}
-
 }  // namespace
 
 TEST_F(EffectTest, RandomBelowFromSeedZero) {
@@ -67,7 +61,7 @@ TEST_F(EffectTest, RandomBelowTakesTheTopOfTheWholeProduct) {
 }
 
 TEST_F(EffectTest, RampTableListedRowsAndWrapCells) {
-  BuildTables();
+  SetUpEffectAndTables();
   const uint8_t row0[16] = {1, 1, 2, 3, 3, 4, 6, 7, 8, 8, 9, 12, 11, 12, 15, 16};
   const uint8_t row1[16] = {2, 2, 2, 5, 6, 5, 8, 8, 8, 11, 12, 12, 13, 15, 15, 15};
   for (int x = 0; x < 16; ++x) {
@@ -79,7 +73,7 @@ TEST_F(EffectTest, RampTableListedRowsAndWrapCells) {
 }
 
 TEST_F(EffectTest, NoiseTableListedRow) {
-  BuildTables();
+  SetUpEffectAndTables();
   const uint8_t row0[16] = {0, 0, 0, 0, 2, 0, 1, 0, 6, 0, 2, 6, 2, 6, 4, 7};
   for (int x = 0; x < 16; ++x) EXPECT_EQ(Noise(x, 0), row0[x]) << "column " << x;
 }
@@ -106,7 +100,7 @@ TEST_F(EffectTest, TwoRunsBuildTheSameTables) {
   std::vector<uint8_t> first[2];
   for (int run = 0; run < 2; ++run) {
     Restart();
-    BuildTables();
+    SetUpEffectAndTables();
     first[run].assign(Effect.RampTable, Effect.RampTable + kTableBytes);
     first[run].insert(first[run].end(), Effect.NoiseTable, Effect.NoiseTable + kTableBytes);
   }

@@ -27,7 +27,7 @@ echo "$out" | head -1 | grep -q "^VELTiX ANSI Viewer" || fail "artview printed: 
 
 # The intros: a key typed ahead ends each of them.
 for intro in picintro logointro; do
-  [ -x "$bin/$intro" ] || continue
+  [ -x "$bin/$intro" ] || fail "$intro is not installed"
   printf 'key Space\n' | PCSERVICES_DISPLAY=headless PCSERVICES_LIMIT_MS=60000 "$bin/$intro" >/dev/null ||
     fail "$intro exit code $?"
 done

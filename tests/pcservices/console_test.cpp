@@ -189,8 +189,7 @@ TEST_F(ConsoleTest, CtrlBreakWithTheBreakSettingOnEndsWithCaretC) {
   };
   for (const BreakCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetMachine();
-    StartConsole();
+    PowerOnAgain();
     PutText("ab");
     PushCtrlBreak();
     try {

@@ -44,7 +44,6 @@ TEST_F(FailureTest, ExhaustedHeapStopsWithError203) {
     EXPECT_EQ(ended.exitCode, 203);
   }
   EXPECT_EQ(ScreenRow(1).substr(0, 18), "Runtime error 203 ");
-  SetHeapSize(kDefaultHeapBytes);
 }
 
 }  // namespace

@@ -2,11 +2,8 @@
 // it headless; and the ends of a headless run: 124, 125, the trace.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "artview/viewer.h"
 #include "pcservices/keyboard.h"
@@ -60,17 +57,12 @@ TEST_F(ClosingScreenTest, FillsRowsOneToEightInItsColoursAndLeavesTheCursorOnRow
 
 class HeadlessRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / ("artpack-run-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    std::ofstream(folder_ / "CONFIG.DAT", std::ios::binary) << "#B\r\n";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { scratch_.Write("CONFIG.DAT", "#B\r\n"); }
   ProgramRun Run(const std::string& scenario, const std::map<std::string, std::string>& extra = {}) {
     return RunHeadless(ARTVIEW_PATH, folder_.string(), scenario, extra);
   }
-  std::filesystem::path folder_;
+  ScratchFolder scratch_;
+  const std::filesystem::path folder_{scratch_.path()};
 };
 
 TEST_F(HeadlessRunTest, ViewerEndsWithTheClosingScreenOnStandardOutput) {

@@ -56,8 +56,6 @@ bool FindMove(const Weave& before, const Weave& after, Move& move) {
   return false;
 }
 
-std::vector<uint8_t> Dac() { return {DacEntries(), DacEntries() + kPaletteBytes}; }
-
 void FillDac(uint8_t value) {
   std::vector<uint8_t> table(kPaletteBytes, value);
   WriteDacBlock(0, kPaletteEntries, table.data());

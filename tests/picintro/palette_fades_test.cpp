@@ -9,11 +9,6 @@
 
 namespace {
 
-const std::string kFadeAllToPass = Repeated(kReadDacTraffic + kWriteDacTraffic, 256);
-const std::string kFadeInPass = Repeated(kWriteDacTraffic, 256);
-
-std::vector<uint8_t> Dac() { return {DacEntries(), DacEntries() + kPaletteBytes}; }
-
 void LoadDac(const std::function<void(int entry, uint8_t* rgb)>& colour) {
   uint8_t table[kPaletteBytes];
   for (int i = 0; i < kPaletteEntries; ++i) colour(i, &table[i * 3]);

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr uint16_t kKeyQ = 0x1071;
-
-const std::string kFadeAllToPass = Repeated(kReadDacTraffic + kWriteDacTraffic, 256);
-const std::string kFadeInPass = Repeated(kWriteDacTraffic, 256);
-
 class PictureIntroTest : public PortTrafficTest {};
 
 TEST_F(PictureIntroTest, KeyTypedAheadLetsOneFrameRunAndStaysInTheBuffer) {
@@ -61,20 +56,6 @@ TEST_F(PictureIntroTest, KeyDuringTheAnimationEndsItAfterThatFrame) {
   EXPECT_EQ(WaitingKeyWords().size(), 1u);
 }
 
-std::string TraceWithoutTimes(const std::string& trace) {
-  std::string lines;
-  size_t start = 0;
-  while (start < trace.size()) {
-    size_t end = trace.find('\n', start);
-    if (end == std::string::npos) end = trace.size();
-    const std::string line = trace.substr(start, end - start);
-    const size_t space = line.find(' ');
-    lines += (space == std::string::npos ? line : line.substr(space + 1)) + "\n";
-    start = end + 1;
-  }
-  return lines;
-}
-
 TEST(PictureIntroProgram, EndsInTextModeWithExitCodeZeroAndTheKeyWaiting) {
   struct Case {
     const char* name;
@@ -87,7 +68,7 @@ TEST(PictureIntroProgram, EndsInTextModeWithExitCodeZeroAndTheKeyWaiting) {
   for (const Case& c : cases) {
     const ProgramRun run = RunHeadless(PICINTRO_PATH, ".", c.scenario);
     EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.standardError;
-    EXPECT_EQ(TraceWithoutTimes(run.trace), "mode 19\nmode 3\nexit 0 0x1071\n") << c.name;
+    EXPECT_EQ(TraceWithoutTimes(run.trace), (std::vector<std::string>{"mode 19", "mode 3", "exit 0 0x1071"})) << c.name;
   }
 }
 

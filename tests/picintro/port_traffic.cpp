@@ -6,8 +6,9 @@
 
 namespace {
 constexpr size_t kMostKeyCalls = 100000;
-constexpr uint16_t kKeyQ = 0x1071;
 }
+
+std::vector<uint8_t> Dac() { return {DacEntries(), DacEntries() + kPaletteBytes}; }
 
 void PortTrafficHost::Sync(SyncReason) {
   const int64_t now = MachineTimeNs();

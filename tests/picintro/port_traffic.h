@@ -45,6 +45,15 @@ class PortTrafficTest : public MachineTest {
 
 std::string Repeated(const std::string& unit, int times);
 
-// The traffic of one WriteDac and of one ReadDac.
+// The traffic of one WriteDac and of one ReadDac, and of one pass of each
+// fade over the 256 entries.
 inline const std::string kWriteDacTraffic = "OOOO";
 inline const std::string kReadDacTraffic = "OIII";
+inline const std::string kFadeAllToPass = Repeated(kReadDacTraffic + kWriteDacTraffic, 256);
+inline const std::string kFadeInPass = Repeated(kWriteDacTraffic, 256);
+
+// The key the host types: q.
+inline constexpr uint16_t kKeyQ = 0x1071;
+
+// The DAC's 768 bytes as they stand.
+std::vector<uint8_t> Dac();

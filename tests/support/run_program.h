@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct ProgramRun {
   int exitCode = -1;
@@ -19,3 +20,11 @@ ProgramRun RunHeadless(const std::string& program, const std::string& folder, co
                        const std::map<std::string, std::string>& extra = {});
 
 std::string ReadFileBytes(const std::string& path);
+
+// Shell helpers for the tests that drive tmux, Xvfb and ImageMagick.
+std::string CommandOutput(const std::string& command);  // standard output of sh -c
+bool OnPath(const std::string& tool);
+std::string ShellQuoted(const std::string& text);
+
+// The trace's lines without their times: "mode 19", "exit 0 0x1071", ...
+std::vector<std::string> TraceWithoutTimes(const std::string& trace);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "pcservices/dos_files.h"
+#include "pcservices/heap.h"
 #include "pcservices/host_files.h"
 #include "pcservices/keyboard.h"
 #include "pcservices/text_console.h"
@@ -43,11 +44,21 @@ void TestHost::Sync(SyncReason reason) {
   SetNextSyncTimeNs(next);
 }
 
+void TestHost::KeyAt(int64_t timeNs, uint16_t keyWord) {
+  timedKeys.push_back({timeNs, keyWord});
+  SetNextSyncTimeNs(std::min(NextSyncTimeNs(), timeNs));
+}
+
 void MachineTest::SetUp() {
   InstallMachineHost(&host);
   InstallHostFiles(PosixHostFiles());
   SetDosDriveRoot(".");
   SetMachineSpeed(1.0);
+  SetHeapSize(kDefaultHeapBytes);  // a test may have made it smaller
+  PowerOnAgain();
+}
+
+void MachineTest::PowerOnAgain() {
   ResetMachine();
   SetNextSyncTimeNs(INT64_MAX);
   StartConsole();
@@ -88,6 +99,11 @@ void ScratchFolder::Write(const std::string& relativePath, const std::string& by
   std::filesystem::path full = std::filesystem::path(path_) / relativePath;
   std::filesystem::create_directories(full.parent_path());
   std::ofstream(full, std::ios::binary) << bytes;
+}
+
+void ScratchFolder::CopyFilesFrom(const std::string& folder) const {
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    std::filesystem::copy(entry.path(), std::filesystem::path(path_) / entry.path().filename());
 }
 
 void ScratchFolder::MakeFolder(const std::string& relativePath) const {

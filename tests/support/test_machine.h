@@ -33,6 +33,8 @@ class TestHost final : public MachineHost {
     uint16_t keyWord;
   };
   std::vector<TimedKey> timedKeys;
+  // Pushes keyWord into the buffer once machine time reaches timeNs.
+  void KeyAt(int64_t timeNs, uint16_t keyWord);
   int idleSyncs = 0;
   std::vector<SyncReason> syncReasons;
   bool syncedWhileMasked = false;
@@ -44,6 +46,9 @@ class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The machine at power-on again with the console started, for tests that
+  // run several cases or runs in a row.
+  static void PowerOnAgain();
 
   TestHost host;
 };
@@ -65,6 +70,8 @@ class ScratchFolder {
   const std::string& path() const { return path_; }
   void Write(const std::string& relativePath, const std::string& bytes) const;
   void MakeFolder(const std::string& relativePath) const;
+  // The files of another folder (the demo pack) copied in.
+  void CopyFilesFrom(const std::string& folder) const;
 
  private:
   std::string path_;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,25 +20,6 @@
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> buffer;
-  size_t count;
-  while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), count);
-  pclose(pipe);
-  return output;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
 // A tmux server of its own with one 80x25 pane running an interactive bash
 // in the test's folder.
 class TmuxPane {
@@ -47,22 +27,22 @@ class TmuxPane {
   explicit TmuxPane(const std::string& folder) : folder_(folder) {
     static int serial = 0;
     socket_ = "artpack-terminal-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    Tmux("new-session -d -s probe -x 80 -y 25 -c " + Quoted(folder) +
+    Tmux("new-session -d -s probe -x 80 -y 25 -c " + ShellQuoted(folder) +
          " 'env -i PATH=/usr/bin:/bin HOME=/tmp TERM=screen-256color PS1=\"$ \" bash --norc --noprofile -i'");
     WaitFor([&] { return Capture(false).find("$ ") != std::string::npos; });
   }
   ~TmuxPane() { Tmux("kill-server"); }
 
   std::string Tmux(const std::string& arguments) const {
-    return RunCommand("tmux -L " + socket_ + " " + arguments + " 2>&1");
+    return CommandOutput("tmux -L " + socket_ + " " + arguments + " 2>&1");
   }
-  void Type(const std::string& line) const { Tmux("send-keys -t probe -l " + Quoted(line) + " \\; send-keys -t probe Enter"); }
+  void Type(const std::string& line) const { Tmux("send-keys -t probe -l " + ShellQuoted(line) + " \\; send-keys -t probe Enter"); }
   void Keys(const std::string& keys) const { Tmux("send-keys -t probe " + keys); }
   std::string Capture(bool colours) const {
     return Tmux(std::string("capture-pane -p -N -t probe") + (colours ? " -e" : ""));
   }
   std::string Format(const std::string& format) const {
-    std::string value = Tmux("display-message -p -t probe " + Quoted(format));
+    std::string value = Tmux("display-message -p -t probe " + ShellQuoted(format));
     while (!value.empty() && value.back() == '\n') value.pop_back();
     return value;
   }
@@ -83,7 +63,7 @@ class TmuxPane {
 };
 
 const std::string kRunProbe = "PCSERVICES_DISPLAY=terminal COLORTERM=truecolor bash -c 'echo $$ > pid; exec \"$0\"' " +
-                              Quoted(SCREEN_PROBE_PATH);
+                              ShellQuoted(SCREEN_PROBE_PATH);
 
 // A cell as tmux holds it.
 struct PaneCell {
@@ -160,7 +140,7 @@ int TextColourRgb(const uint8_t* dac, int colour) {
 class TerminalInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
     // The same states, headless, as shots.
     ProgramRun run = RunHeadless(SCREEN_PROBE_PATH, folder_.path(),
                                  "idle\nshot text\nkey Enter\nidle\nshot picture\nkey Enter\nidle\nkey Enter\n");
@@ -381,12 +361,11 @@ TEST_F(TerminalInTmux, TooSmallTerminalShowsOneLineUntilLargeEnough) {
 
 // The viewer runs on a copy of the demo pack in the test's folder.
 TEST_F(TerminalInTmux, ArtviewScreensMatchTheHeadlessShots) {
-  for (const auto& entry : std::filesystem::directory_iterator(DEMO_PACK_PATH))
-    std::filesystem::copy(entry.path(), std::filesystem::path(folder_.path()) / entry.path().filename());
+  folder_.CopyFilesFrom(DEMO_PACK_PATH);
   ProgramRun run =
       RunHeadless(ARTVIEW_PATH, folder_.path(), "idle\nkey Space\nidle\nshot menu\nkey q\nidle\nshot end\n");
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
-  pane_->Type("clear; PCSERVICES_DISPLAY=terminal COLORTERM=truecolor " + Quoted(ARTVIEW_PATH));
+  pane_->Type("clear; PCSERVICES_DISPLAY=terminal COLORTERM=truecolor " + ShellQuoted(ARTVIEW_PATH));
   ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Format("#{pane_current_command} #{alternate_on}") == "artview 1"; }));
   // Past the opening screen.
   pane_->Keys("Space");

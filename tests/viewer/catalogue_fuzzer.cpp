@@ -79,12 +79,16 @@ void CheckInvariants() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietHost host;
   static OneFile file;
-  InstallMachineHost(&host);
-  InstallHostFiles(&file);
+  static const bool installed = [] {
+    InstallMachineHost(&host);
+    InstallHostFiles(&file);
+    SetMachineSpeed(0);
+    SetHeapSize(kFuzzHeapBytes);  // emptied again by every ResetMachine
+    return true;
+  }();
+  (void)installed;
   file.data = data;
   file.size = size;
-  SetMachineSpeed(0);
-  SetHeapSize(kFuzzHeapBytes);
   ResetMachine();
   SetNextSyncTimeNs(INT64_MAX);
   StartConsole();

@@ -107,24 +107,24 @@ TEST_F(CatalogueTest, LongLinesStayWithinTheirBounds) {
 
 struct FailureCase {
   const char* name;
-  std::function<void(ViewerTest&, ScratchFolder&, FaultyFiles&)> prepare;
+  std::function<void(ScratchFolder&, FaultyFiles&)> prepare;
   int exitCode;
 };
 
 TEST_F(CatalogueTest, FailuresStopWithTheirErrorNumber) {
   const FailureCase cases[] = {
-      {"missing", [](ViewerTest&, ScratchFolder&, FaultyFiles&) {}, kDosFileNotFound},
-      {"a folder named CONFIG.DAT", [](ViewerTest&, ScratchFolder& f, FaultyFiles&) { f.MakeFolder("CONFIG.DAT"); },
+      {"missing", [](ScratchFolder&, FaultyFiles&) {}, kDosFileNotFound},
+      {"a folder named CONFIG.DAT", [](ScratchFolder& f, FaultyFiles&) { f.MakeFolder("CONFIG.DAT"); },
        kDosAccessDenied},
       {"access denied",
-       [](ViewerTest&, ScratchFolder& f, FaultyFiles& faulty) {
+       [](ScratchFolder& f, FaultyFiles& faulty) {
          f.Write("CONFIG.DAT", "#B\r\nA,1\r\n");
          faulty.failingName = "/CONFIG.DAT";
          faulty.openError = HostFileError::AccessDenied;
        },
        kDosAccessDenied},
       {"read fault in the entries",
-       [](ViewerTest&, ScratchFolder& f, FaultyFiles& faulty) {
+       [](ScratchFolder& f, FaultyFiles& faulty) {
          f.Write("CONFIG.DAT", "#B\r\nA,1\r\nB,2\r\n");
          faulty.failingName = "/CONFIG.DAT";
          faulty.readError = HostFileError::Io;
@@ -136,9 +136,8 @@ TEST_F(CatalogueTest, FailuresStopWithTheirErrorNumber) {
     ScratchFolder own;
     faulty = FaultyFiles{};
     InstallFaultyFiles();
-    c.prepare(*this, own, faulty);
-    ResetMachine();
-    StartConsole();
+    c.prepare(own, faulty);
+    PowerOnAgain();
     CatalogueInit();
     EXPECT_EQ(Run([] { CatalogueLoad(); }), c.exitCode) << c.name;
     char expected[32];

@@ -12,21 +12,16 @@ namespace fs = std::filesystem;
 
 class EndToEndTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    work = fs::temp_directory_path() / ("artview-e2e-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(work);
-    fs::create_directories(work / "out");
-  }
-  void TearDown() override { fs::remove_all(work); }
+  void SetUp() override { fs::create_directories(work / "out"); }
   fs::path CopyOfThePack() {
-    fs::copy(PACK_DIR, work / "pack", fs::copy_options::recursive);
+    fs::copy(DEMO_PACK_PATH, work / "pack", fs::copy_options::recursive);
     return work / "pack";
   }
   ProgramRun Run(const fs::path& folder, const std::string& scenario) {
     return RunHeadless(ARTVIEW_PATH, folder.string(), scenario, {{"PCSERVICES_OUT", (work / "out").string()}});
   }
-  fs::path work;
+  ScratchFolder scratch;
+  const fs::path work{scratch.path()};
 };
 
 TEST_F(EndToEndTest, ScenariosMatchTheirExpectedShots) {
@@ -70,7 +65,7 @@ TEST_F(EndToEndTest, BadCatalogueFilesEndWithTheirErrorNumber) {
                         Case{"a folder", true, 5, "Runtime error 005 at "}}) {
     const fs::path folder = work / c.name;
     fs::create_directories(folder);
-    fs::copy_file(fs::path(PACK_DIR) / "OPENER.VLX", folder / "OPENER.VLX");
+    fs::copy_file(fs::path(DEMO_PACK_PATH) / "OPENER.VLX", folder / "OPENER.VLX");
     if (c.folder) fs::create_directories(folder / "CONFIG.DAT");
     ProgramRun run = Run(folder, "key q\n");
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;

@@ -18,11 +18,13 @@ constexpr char kFourEntries[] =
 
 class MenuTest : public ViewerTest {
  protected:
-  // Moves CurrentEntry to the entry at index (0 = the first).
-  void SelectEntry(int index) {
-    CurrentEntry = CatalogueHead->next;
-    for (int i = 0; i < index; ++i) CurrentEntry = CurrentEntry->next;
+  // The entry at index (0 = the first).
+  static CatalogueEntry* EntryAt(int index) {
+    CatalogueEntry* entry = CatalogueHead->next;
+    for (int i = 0; i < index; ++i) entry = entry->next;
+    return entry;
   }
+  static void SelectEntry(int index) { CurrentEntry = EntryAt(index); }
   std::string FileNameOfCurrent() const { return FileNameOf(*CurrentEntry); }
 };
 
@@ -141,8 +143,7 @@ TEST_F(MenuTest, KeysActOnTheCatalogue) {
   };
   for (const Case& c : cases) {
     SelectEntry(c.start);
-    CatalogueEntry* expected = CatalogueHead->next;
-    for (int i = 0; i < c.expectedIndex; ++i) expected = expected->next;
+    CatalogueEntry* expected = EntryAt(c.expectedIndex);
     EXPECT_EQ(HandleMenuKey(c.key), c.play) << c.name;
     EXPECT_EQ(CurrentEntry, expected) << c.name;
     EXPECT_FALSE(QuitRequested) << c.name;
@@ -204,8 +205,7 @@ TEST_F(MenuTest, ExtendedKeysActThroughTheirScanCode) {
     host.keysWhenIdle = {c.keyWord};
     if (!c.quits) host.keysWhenIdle.push_back(kKeyEsc);
     EXPECT_EQ(Run([] { RunViewer(); }), -1) << c.name;
-    CatalogueEntry* expected = CatalogueHead->next;
-    for (int i = 0; i < c.expectedIndex; ++i) expected = expected->next;
+    CatalogueEntry* expected = EntryAt(c.expectedIndex);
     EXPECT_EQ(CurrentEntry, expected) << c.name;
     auto tones = EventsOf(host, MachineEventKind::ToneOn);
     if (c.toneHz == 0) {
@@ -270,14 +270,12 @@ TEST_F(MenuTest, OpeningScreenAndBackgroundFallbacks) {
     own.Write("CONFIG.DAT", kFourEntries);
     if (c.opener) own.Write("OPENER.VLX", *c.opener);
     if (c.background) own.Write("LOADBG.VLX", *c.background);
-    ResetMachine();
-    StartConsole();
+    PowerOnAgain();
     SelectTextMode(3);
     CatalogueInit();
     CatalogueLoad();
     // Down: it is eaten by the opening screen when there is one.
     host.keysWhenIdle = {kKeyDown};
-    host.idleSyncs = 0;
     EXPECT_EQ(Run([] { RunViewer(); }), -2) << c.name;
     EXPECT_EQ(CurrentEntry == CatalogueHead->next, c.waitsAtOpener) << c.name;
     EXPECT_EQ(CharAt(1, 1), c.row1Character) << c.name;

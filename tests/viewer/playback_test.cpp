@@ -62,8 +62,7 @@ TEST_F(PlaybackTest, SlowDisplayPausesOneMillisecondPerByte) {
 TEST_F(PlaybackTest, AKeyStopsTheDrawing) {
   folder.Write("LONG.ANS", std::string(1500, 'y'));
   FastDisplay = false;
-  host.timedKeys = {{MachineTimeNs() + 100'000'000, kKeyDown}};
-  SetNextSyncTimeNs(host.timedKeys[0].timeNs);
+  host.KeyAt(MachineTimeNs() + 100'000'000, kKeyDown);
   EXPECT_EQ(Run([] { Playback("LONG.ANS"); }), -2);  // waits for the second key
   int drawn = 0;
   for (int row = 1; row <= 25; ++row) drawn += CountOnRow(row, 'y');
@@ -86,8 +85,7 @@ TEST_F(PlaybackTest, EmptyFileClearsAndWaitsForOneKey) {
   EXPECT_EQ(Run([] { Playback("EMPTY.ANS"); }), -2);
   EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
   // A host that threw out of a wait leaves the machine mid-sync: start anew.
-  ResetMachine();
-  StartConsole();
+  PowerOnAgain();
   host.keysWhenIdle = {CharacterKey('x')};
   EXPECT_EQ(Run([] { Playback("EMPTY.ANS"); }), -1);
 }

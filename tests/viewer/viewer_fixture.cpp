@@ -4,7 +4,6 @@
 #include "artview/catalogue.h"
 #include "artview/menu.h"
 #include "pcservices/dos_files.h"
-#include "pcservices/heap.h"
 #include "pcservices/keyboard.h"
 #include "pcservices/vga_services.h"
 
@@ -53,7 +52,6 @@ HostFileError FaultyFiles::Close(int hostHandle) {
 void ViewerTest::SetUp() {
   MachineTest::SetUp();
   SetDosDriveRoot(folder.path());
-  SetHeapSize(kDefaultHeapBytes);
   AnsiReset();
   HideHardwareCursor();  // as the viewer's start-up leaves it
   host.events.clear();
@@ -63,7 +61,6 @@ void ViewerTest::SetUp() {
 
 void ViewerTest::TearDown() {
   InstallHostFiles(PosixHostFiles());
-  SetHeapSize(kDefaultHeapBytes);
   MachineTest::TearDown();
 }
 

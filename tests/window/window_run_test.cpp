@@ -208,22 +208,6 @@ TEST(WindowExitOutput, ScenarioLimitEndsAWindowRun) {
 
 // --- A real window under a virtual X server -------------------------------
 
-bool OnPath(const char* tool) {
-  std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-std::string Capture(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[65536];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  pclose(pipe);
-  return output;
-}
-
 struct Image {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;  // 0xRRGGBB
@@ -263,7 +247,7 @@ Image ParsePpm(const std::string& bytes) {
   return image;
 }
 
-Image ReadPng(const std::string& path) { return ParsePpm(Capture("convert '" + path + "' -depth 8 ppm:-")); }
+Image ReadPng(const std::string& path) { return ParsePpm(CommandOutput("convert " + ShellQuoted(path) + " -depth 8 ppm:-")); }
 
 class VirtualDisplay {
  public:
@@ -307,6 +291,13 @@ class VirtualDisplay {
   std::string name_;
 };
 
+int CountDifferences(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int differences = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) differences += a.pixels[i] != b.pixels[i];
+  return differences;
+}
+
 class RealWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -331,7 +322,7 @@ class RealWindow : public ::testing::Test {
     return more;
   }
 
-  std::string X(const std::string& command) const { return Capture("DISPLAY=" + display_->name() + " " + command); }
+  std::string X(const std::string& command) const { return CommandOutput("DISPLAY=" + display_->name() + " " + command); }
 
   // The id of the program's window, once it is on the screen.
   std::string WindowOf(const std::string& title) const {
@@ -359,6 +350,22 @@ class RealWindow : public ::testing::Test {
     return grabbed;
   }
 
+  void ExpectWindowShows(const std::string& window, const Image& expected) const {
+    Image shown = GrabWhenShowing(window, expected);
+    EXPECT_EQ(CountDifferences(shown, expected), 0) << "window " << shown.width << "x" << shown.height;
+  }
+
+  // The window probe in the given state shows the expected picture and ends
+  // on a key.
+  void ExpectProbeShows(const std::string& state, const std::string& folder, const Image& expected) const {
+    RunningProgram probe({WINDOW_PROBE_PATH, {state}, folder, OnDisplay(), ""});
+    const std::string window = WindowOf("window_probe");
+    ASSERT_FALSE(window.empty());
+    ExpectWindowShows(window, expected);
+    SendKeys(window, "space");
+    EXPECT_EQ(probe.Finish().exitCode, 0);
+  }
+
   // Focuses the window first and gives the program time to take the focus
   // in: SDL reads the keyboard's state then, and keys already on their way
   // would be read with it.
@@ -372,13 +379,6 @@ class RealWindow : public ::testing::Test {
 };
 
 VirtualDisplay* RealWindow::display_ = nullptr;
-
-int CountDifferences(const Image& a, const Image& b) {
-  if (a.width != b.width || a.height != b.height) return -1;
-  int differences = 0;
-  for (size_t i = 0; i < a.pixels.size(); ++i) differences += a.pixels[i] != b.pixels[i];
-  return differences;
-}
 
 // The headless shot of a program's state, taken where the program idles.
 Image HeadlessShot(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
@@ -394,8 +394,7 @@ Image HeadlessShot(const std::string& program, const std::vector<std::string>& a
 // for pixel as the headless machine shows them, and the viewer ends on q.
 TEST_F(RealWindow, DemoPackShowsAsTheHeadlessShotsAndEndsOnAKey) {
   ScratchFolder folder;
-  for (const auto& entry : std::filesystem::directory_iterator(DEMO_PACK_PATH))
-    std::filesystem::copy(entry.path(), std::filesystem::path(folder.path()) / entry.path().filename());
+  folder.CopyFilesFrom(DEMO_PACK_PATH);
   Launch headless{ARTVIEW_PATH, {}, folder.path(), {{"PCSERVICES_DISPLAY", "headless"}, {"PCSERVICES_OUT", folder.path()}},
                   "idle\nshot opener\nkey Space\nidle\nshot menu\nkey q\n"};
   Finished expectedRun = RunToEnd(headless);
@@ -407,11 +406,9 @@ TEST_F(RealWindow, DemoPackShowsAsTheHeadlessShotsAndEndsOnAKey) {
   RunningProgram viewer({ARTVIEW_PATH, {}, folder.path(), OnDisplay(), ""});
   const std::string window = WindowOf("artview");
   ASSERT_FALSE(window.empty()) << "no window titled artview";
-  Image shown = GrabWhenShowing(window, opener);
-  EXPECT_EQ(CountDifferences(shown, opener), 0) << "window " << shown.width << "x" << shown.height;
+  ExpectWindowShows(window, opener);
   SendKeys(window, "space");
-  shown = GrabWhenShowing(window, menu);
-  EXPECT_EQ(CountDifferences(shown, menu), 0) << "window " << shown.width << "x" << shown.height;
+  ExpectWindowShows(window, menu);
   SendKeys(window, "q");
   Finished run = viewer.Finish();
   EXPECT_EQ(run.exitCode, 0) << run.standardError;
@@ -422,13 +419,7 @@ TEST_F(RealWindow, TextScreenShowsPixelForPixelAsTheHeadlessShot) {
   ScratchFolder folder;
   Image expected = HeadlessShot(WINDOW_PROBE_PATH, {"text"}, folder.path(), "text");
   ASSERT_EQ(expected.width, 720);
-  RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(), OnDisplay(), ""});
-  const std::string window = WindowOf("window_probe");
-  ASSERT_FALSE(window.empty());
-  Image shown = GrabWhenShowing(window, expected);
-  EXPECT_EQ(CountDifferences(shown, expected), 0) << "window " << shown.width << "x" << shown.height;
-  SendKeys(window, "space");
-  EXPECT_EQ(probe.Finish().exitCode, 0);
+  ExpectProbeShows("text", folder.path(), expected);
 }
 
 TEST_F(RealWindow, Mode13hIsDoubledAndCentredWithBlackBorders) {
@@ -438,13 +429,7 @@ TEST_F(RealWindow, Mode13hIsDoubledAndCentredWithBlackBorders) {
   Image expected{720, 400, std::vector<uint32_t>(720 * 400, 0)};
   for (int y = 0; y < 400; ++y)
     for (int x = 40; x < 680; ++x) expected.pixels[static_cast<size_t>(y) * 720 + x] = shot.At((x - 40) / 2, y / 2);
-  RunningProgram probe({WINDOW_PROBE_PATH, {"vga"}, folder.path(), OnDisplay(), ""});
-  const std::string window = WindowOf("window_probe");
-  ASSERT_FALSE(window.empty());
-  Image shown = GrabWhenShowing(window, expected);
-  EXPECT_EQ(CountDifferences(shown, expected), 0) << "window " << shown.width << "x" << shown.height;
-  SendKeys(window, "space");
-  EXPECT_EQ(probe.Finish().exitCode, 0);
+  ExpectProbeShows("vga", folder.path(), expected);
 }
 
 TEST_F(RealWindow, FourByThreeStretchesTheTextScreenEvenly) {
