@@ -45,11 +45,6 @@ void LoadFont() {
   Font.loaded = true;
 }
 
-uint32_t DacColour(const uint8_t* dac, int index) {
-  return (static_cast<uint32_t>(DacTo8Bit(dac[index * 3])) << 16) |
-         (static_cast<uint32_t>(DacTo8Bit(dac[index * 3 + 1])) << 8) | DacTo8Bit(dac[index * 3 + 2]);
-}
-
 void RenderText(int64_t frame, const RenderOptions& options, Picture& picture) {
   LoadFont();
   const int dots = options.textDotWidth == 8 ? 8 : 9;
@@ -60,8 +55,8 @@ void RenderText(int64_t frame, const RenderOptions& options, Picture& picture) {
   const uint8_t* dac = DacEntries();
   uint32_t colours[16];
   for (int c = 0; c < 16; ++c) colours[c] = DacColour(dac, kTextColourDacIndex[c]);
-  const bool blinkShown = (frame / 16) % 2 == 0;
-  const bool cursorPhaseOn = (frame / 8) % 2 == 0;
+  const bool blinkShown = TextBlinkShown(frame);
+  const bool cursorPhaseOn = CursorBlinkOn(frame);
 
   BiosCursor cursor = BiosCursorPosition();
   const bool cursorDrawn = HardwareCursorShown() && cursorPhaseOn && cursor.x >= 0 &&
@@ -107,6 +102,19 @@ void RenderMode13h(Picture& picture) {
 
 int64_t FrameNumberAt(int64_t machineTimeNs) {
   return static_cast<int64_t>(std::floor(static_cast<double>(machineTimeNs) * kVgaRefreshHz / 1e9));
+}
+
+int64_t FrameStartNs(int64_t frameNumber) {
+  auto start = static_cast<int64_t>(std::ceil(static_cast<double>(frameNumber) * 1e9 / kVgaRefreshHz));
+  while (FrameNumberAt(start) < frameNumber) ++start;
+  return start;
+}
+
+bool AnyTextCellBlinks() {
+  const uint8_t* cells = TextCells();
+  for (int i = 1; i < kTextScreenBytes; i += 2)
+    if ((cells[i] & 0x80) != 0) return true;
+  return false;
 }
 
 void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "pcservices/frontends/shots.h"
@@ -66,6 +67,11 @@ void Frontend::AdvanceScenario(bool programIdle) {
   scenario_.Advance(programIdle);
   if (MachineTimeNs() > LimitNs())
     StopRun(kExitScenarioEnded, "machine time passed PCSERVICES_LIMIT_MS=" + std::to_string(settings_.limitMs));
+}
+
+void Frontend::SetNextSync(int64_t dueNs) {
+  if (auto waitEnd = scenario_.WaitEndNs()) dueNs = std::min(dueNs, std::max(*waitEnd, MachineTimeNs() + 1));
+  SetNextSyncTimeNs(dueNs);
 }
 
 void Frontend::StopRun(int exitCode, const std::string& why) {

@@ -44,6 +44,14 @@ class Frontend : public MachineHost {
   [[noreturn]] void StopRun(int exitCode, const std::string& why);
   // Advances the scenario; ends the run when the limit is passed.
   void AdvanceScenario(bool programIdle);
+  // For the real-time frontends: a scenario runs beside the user's keys;
+  // without one the run is the user's and has no time limit.
+  void FollowScenario(bool programIdle) {
+    if (hasScenario_) AdvanceScenario(programIdle);
+  }
+  // The machine comes back to the frontend at dueNs, or sooner when the
+  // scenario's wait ends.
+  void SetNextSync(int64_t dueNs);
   int64_t LimitNs() const { return settings_.limitMs * 1'000'000; }
 
   MachineSettings settings_;

@@ -22,7 +22,7 @@ class HeadlessFrontend final : public Frontend {
   void Sync(SyncReason reason) override {
     const bool programIdle = reason == SyncReason::ProgramIdle;
     for (;;) {
-      AdvanceScenario(programIdle && KeyBufferEmpty());
+      AdvanceScenario(programIdle);
       if (!programIdle || !KeyBufferEmpty()) break;
       if (auto waitEnd = scenario_.WaitEndNs()) {
         SetMachineTimeNs(std::min(*waitEnd, LimitNs() + 1));

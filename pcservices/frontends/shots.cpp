@@ -41,10 +41,7 @@ std::string RowText(int row) {
 }
 
 uint32_t TextColourRgb(int colour) {
-  const uint8_t* dac = DacEntries();
-  int index = kTextColourDacIndex[colour & 15];
-  return (static_cast<uint32_t>(DacTo8Bit(dac[index * 3])) << 16) |
-         (static_cast<uint32_t>(DacTo8Bit(dac[index * 3 + 1])) << 8) | DacTo8Bit(dac[index * 3 + 2]);
+  return DacColour(DacEntries(), kTextColourDacIndex[colour & 15]);
 }
 
 std::string ColouredRowText(int row) {

@@ -33,7 +33,6 @@ class SpeakerWave {
 
   // Nothing sounds, nothing is ramping and no event waits.
   bool Silent() const;
-  int SampleRate() const { return sampleRate_; }
 
  private:
   enum class Change { ToneOn, ToneOff, BeepOn };

@@ -203,13 +203,6 @@ int64_t HostClockNs() {
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-bool AnyBlinkingCell() {
-  const uint8_t* cells = TextCells();
-  for (int i = 1; i < kTextScreenBytes; i += 2)
-    if (cells[i] & 0x80) return true;
-  return false;
-}
-
 class TerminalFrontend final : public Frontend {
  public:
   using Frontend::Frontend;
@@ -244,9 +237,7 @@ class TerminalFrontend final : public Frontend {
     } else {
       Pace();
     }
-    int64_t next = MachineTimeNs() + kFrameNs;
-    if (auto waitEnd = scenario_.WaitEndNs()) next = std::min(next, std::max(*waitEnd, MachineTimeNs() + 1));
-    SetNextSyncTimeNs(next);
+    SetNextSync(MachineTimeNs() + kFrameNs);
   }
 
  protected:
@@ -316,12 +307,6 @@ class TerminalFrontend final : public Frontend {
     }
   }
 
-  void FollowScenario(bool programIdle) {
-    // A scenario runs in real time beside the user's keys; without one, the
-    // run is the user's and has no time limit.
-    if (hasScenario_) AdvanceScenario(programIdle && KeyBufferEmpty());
-  }
-
   // Sleeps until wall-clock time catches up with machine time, reading keys
   // meanwhile; far behind, the machine's time slips.
   void Pace() {
@@ -332,7 +317,12 @@ class TerminalFrontend final : public Frontend {
         return;
       }
       ReadKeys(ahead);
-      Draw();
+      // The machine has not run meanwhile: what was composed still holds,
+      // unless the terminal changed under it.
+      if (Host.resized || Host.resumed)
+        Draw();
+      else
+        Send();
     }
   }
 
@@ -342,19 +332,18 @@ class TerminalFrontend final : public Frontend {
     const int64_t now = WallMachineNs();
     int64_t until = now + kLongestIdleWaitNs;
     if (frameOwed_) until = std::min(until, nextFrameNs_);
-    if (CurrentVideoMode() != kVideoMode13h && AnyBlinkingCell()) {
-      // The next change of the blink phase, every 16 frames.
-      const int64_t nextPhase = (FrameNumberAt(std::max(now, MachineTimeNs())) / 16 + 1) * 16;
-      until = std::min(until, static_cast<int64_t>(static_cast<double>(nextPhase) * 1e9 / kVgaRefreshHz) + 1);
+    if (CurrentVideoMode() != kVideoMode13h && AnyTextCellBlinks()) {
+      const int64_t frame = FrameNumberAt(std::max(now, MachineTimeNs()));
+      until = std::min(until, FrameStartNs((frame / kTextBlinkFrames + 1) * kTextBlinkFrames));
     }
     if (auto waitEnd = scenario_.WaitEndNs()) until = std::min(until, *waitEnd);
     if (hasScenario_) until = std::min(until, LimitNs() + 1);
-    if (auto deadline = TerminalInputDeadlineNs(keyReader_))
-      until = std::min(until, *deadline - HostClockNs() + now);
+    if (auto deadline = TerminalInputDeadlineNs(keyReader_)) until = std::min(until, *deadline - originNs_);
     ReadKeys(std::max<int64_t>(until - now, 0));
   }
 
-  // Sends what changed since the last frame, at most 70 frames a second.
+  // Composes the machine's screen and sends what changed since the last
+  // frame, at most 70 frames a second.
   void Draw() {
     if (Host.resized || Host.resumed) {
       if (Host.resumed) screen_.cursorVisible = false;  // the terminal was entered afresh
@@ -363,10 +352,14 @@ class TerminalFrontend final : public Frontend {
       TerminalSize(screen_.terminalColumns, screen_.terminalRows);
       InvalidateTerminalScreen(screen_);
     }
+    fits_ = ComposeMachineImage(screen_.terminalColumns, screen_.terminalRows, FrameNumberAt(MachineTimeNs()), image_);
+    Send();
+  }
+
+  // Sends the composed image, or what of it the frame rate allows.
+  void Send() {
     const int64_t now = WallMachineNs();
-    const bool fits =
-        ComposeMachineImage(screen_.terminalColumns, screen_.terminalRows, FrameNumberAt(MachineTimeNs()), image_);
-    if (!fits) {
+    if (!fits_) {
       if (CurrentVideoMode() == kVideoMode13h)
         EncodeTooSmallMessage(screen_, kPictureTerminalColumns, kPictureTerminalRows, output_);
       else
@@ -398,6 +391,7 @@ class TerminalFrontend final : public Frontend {
 
   TerminalScreen screen_;
   TerminalImage image_;
+  bool fits_ = false;  // whether image_ fits the terminal
   TerminalKeyReader keyReader_;
   std::string output_;
   int64_t originNs_ = 0;

@@ -14,11 +14,6 @@ namespace {
 constexpr char32_t kUpperHalfBlock = U'\u2580';
 constexpr char32_t kFullBlock = U'\u2588';
 
-uint32_t DacRgb(const uint8_t* dac, int index) {
-  return (static_cast<uint32_t>(DacTo8Bit(dac[index * 3])) << 16) |
-         (static_cast<uint32_t>(DacTo8Bit(dac[index * 3 + 1])) << 8) | DacTo8Bit(dac[index * 3 + 2]);
-}
-
 bool IsBlank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
 
 // A glyph that could act on the terminal (a C0 or C1 control, DEL) is never
@@ -130,7 +125,7 @@ int NearestXterm256(uint32_t rgb) {
 void ComposeTextImage(const uint8_t* textCells, const uint8_t* dac, bool blinkShown, bool cursorShown,
                       int cursorColumn, int cursorRow, TerminalImage& image) {
   uint32_t colour[16];
-  for (int c = 0; c < 16; ++c) colour[c] = DacRgb(dac, kTextColourDacIndex[c]);
+  for (int c = 0; c < 16; ++c) colour[c] = DacColour(dac, kTextColourDacIndex[c]);
   image.columns = kScreenColumns;
   image.rows = kScreenRows;
   image.cells.resize(static_cast<size_t>(kScreenColumns) * kScreenRows);
@@ -218,7 +213,7 @@ void AreaAverage(const uint32_t* source, int sourceWidth, int sourceHeight, int 
 
 void ComposePictureImage(const uint8_t* frameBuffer, const uint8_t* dac, PictureSize size, TerminalImage& image) {
   uint32_t palette[kPaletteEntries];
-  for (int i = 0; i < kPaletteEntries; ++i) palette[i] = DacRgb(dac, i);
+  for (int i = 0; i < kPaletteEntries; ++i) palette[i] = DacColour(dac, i);
   static std::vector<uint32_t> pixels, scaled;
   pixels.resize(kFrameBufferSize);
   for (int i = 0; i < kFrameBufferSize; ++i) pixels[i] = palette[frameBuffer[i]];
@@ -250,10 +245,8 @@ bool ComposeMachineImage(int terminalColumns, int terminalRows, int64_t frameNum
     return true;
   }
   if (terminalColumns < kTextTerminalColumns || terminalRows < kTextTerminalRows) return false;
-  // Blinking characters: 16 frames shown, 16 hidden, as the card does.
-  const bool blinkShown = (frameNumber / 16) % 2 == 0;
   const BiosCursor cursor = BiosCursorPosition();
-  ComposeTextImage(TextCells(), DacEntries(), blinkShown, HardwareCursorShown(), cursor.x, cursor.y, image);
+  ComposeTextImage(TextCells(), DacEntries(), TextBlinkShown(frameNumber), HardwareCursorShown(), cursor.x, cursor.y, image);
   return true;
 }
 
@@ -267,7 +260,7 @@ bool TerminalScreenShows(const TerminalScreen& screen, const TerminalImage& imag
 
 void InvalidateTerminalScreen(TerminalScreen& screen) {
   screen.valid = false;
-  screen.messageShown = false;
+  screen.messageShown.clear();
 }
 
 void EncodeTerminalFrame(TerminalScreen& screen, const TerminalImage& next, std::string& out) {
@@ -310,19 +303,19 @@ void EncodeTerminalFrame(TerminalScreen& screen, const TerminalImage& next, std:
   if (!sameShape || out.size() != start) {
     screen.shown = next;
     screen.valid = true;
-    screen.messageShown = false;
+    screen.messageShown.clear();
   }
 }
 
 void EncodeTooSmallMessage(TerminalScreen& screen, int neededColumns, int neededRows, std::string& out) {
-  if (screen.messageShown) return;
   char text[128];
   std::snprintf(text, sizeof text, "Make the terminal at least %dx%d to see the screen (now %dx%d)", neededColumns,
                 neededRows, screen.terminalColumns, screen.terminalRows);
   std::string line(text, std::min<size_t>(std::strlen(text), static_cast<size_t>(std::max(screen.terminalColumns, 1))));
+  if (line == screen.messageShown) return;
   out += "\x1b[0m\x1b[?25l\x1b[2J\x1b[1;1H";
   out += line;
   screen.cursorVisible = false;
   screen.valid = false;
-  screen.messageShown = true;
+  screen.messageShown = line;
 }

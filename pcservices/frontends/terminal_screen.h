@@ -78,7 +78,7 @@ struct TerminalScreen {
   int originColumn = 0;  // where the image stands on the terminal, 0-based
   int originRow = 0;
   bool cursorVisible = false;
-  bool messageShown = false;
+  std::string messageShown;  // the too-small message on the terminal, if any
 };
 
 // Whether the terminal already shows the image, cursor included.

@@ -48,31 +48,16 @@ int64_t WallNs() {
       .count();
 }
 
-// The first machine time of a frame.
-int64_t FrameStartNs(int64_t frame) {
-  auto start = static_cast<int64_t>(std::ceil(static_cast<double>(frame) * 1e9 / kVgaRefreshHz));
-  while (FrameNumberAt(start) < frame) ++start;
-  return start;
-}
-
 int64_t NextFrameStartNs(int64_t t) { return FrameStartNs(FrameNumberAt(t) + 1); }
 
-bool AnyCellBlinks() {
-  const uint8_t* cells = TextCells();
-  for (int i = 1; i < kTextScreenBytes; i += 2)
-    if ((cells[i] & 0x80) != 0) return true;
-  return false;
-}
-
 // While the program waits, the picture changes only with the blink of the
-// cursor (every 8 frames) or of blinking text (every 16); nothing else
-// needs a look before the next key.
+// cursor or of blinking text; nothing else needs a look before the next key.
 int64_t NextBlinkChangeNs(int64_t t) {
   constexpr int64_t kNoBlinkWakeNs = 250 * kMillisecondNs;
   int period = 0;
   if (CurrentVideoMode() != kVideoMode13h) {
-    if (HardwareCursorShown()) period = 8;
-    else if (AnyCellBlinks()) period = 16;
+    if (HardwareCursorShown()) period = kCursorBlinkFrames;
+    else if (AnyTextCellBlinks()) period = kTextBlinkFrames;
   }
   if (period == 0) return t + kNoBlinkWakeNs;
   return FrameStartNs((FrameNumberAt(t) / period + 1) * period);
@@ -92,7 +77,7 @@ void VisibleState(int64_t frame, std::vector<uint8_t>& state) {
   }
   const uint8_t* cells = TextCells();
   state.insert(state.end(), cells, cells + kTextScreenBytes);
-  const bool anyBlinking = AnyCellBlinks();
+  const bool anyBlinking = AnyTextCellBlinks();
   const BiosCursor cursor = BiosCursorPosition();
   const bool cursorShown = HardwareCursorShown();
   const uint8_t more[] = {static_cast<uint8_t>(cursor.x),
@@ -100,8 +85,8 @@ void VisibleState(int64_t frame, std::vector<uint8_t>& state) {
                           static_cast<uint8_t>(cursorShown),
                           CrtcRegister(kCrtcCursorStart),
                           CrtcRegister(kCrtcCursorEnd),
-                          static_cast<uint8_t>(anyBlinking ? (frame / 16) % 2 : 0),
-                          static_cast<uint8_t>(cursorShown ? (frame / 8) % 2 : 0)};
+                          static_cast<uint8_t>(anyBlinking && TextBlinkShown(frame)),
+                          static_cast<uint8_t>(cursorShown && CursorBlinkOn(frame))};
   state.insert(state.end(), std::begin(more), std::end(more));
 }
 
@@ -120,7 +105,6 @@ class WindowFrontend final : public Frontend {
  private:
   void CreateRenderer();
   void StartAudio();
-  void FollowScenario(bool programIdle);
   void HandleEvent(const SDL_Event& event);
   void PumpEvents();
   // Waits until the wall clock reaches the time, handling events meanwhile;
@@ -130,7 +114,9 @@ class WindowFrontend final : public Frontend {
   // Idle time passes on the wall clock: machine time moves up to it.
   void CatchUpIdleTime();
   void WaitWhileIdle();
-  void PresentFrame();
+  // Shows the picture, once a frame as the card does; false when this frame
+  // was shown already, so that a change made since shows with the next.
+  bool PresentFrame();
   void DrawPicture();
   void FeedAudio();
 
@@ -258,11 +244,6 @@ void WindowFrontend::OnMachineEvent(const MachineEvent& event) {
   if (event.kind == MachineEventKind::ToneOff) wave_.ToneOff(event.timeNs);
 }
 
-void WindowFrontend::FollowScenario(bool programIdle) {
-  // Without a scenario the user is in charge, and there is no time limit.
-  if (hasScenario_) AdvanceScenario(programIdle && KeyBufferEmpty());
-}
-
 void WindowFrontend::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
@@ -330,20 +311,18 @@ void WindowFrontend::HoldBackToWallClock() {
   FeedAudio();
 }
 
-void WindowFrontend::CatchUpIdleTime() {
-  const int64_t now = WallNs();
-  if (originNs_ + MachineTimeNs() < now) SetMachineTimeNs(now - originNs_);
-}
+void WindowFrontend::CatchUpIdleTime() { SetMachineTimeNs(WallNs() - originNs_); }
 
 void WindowFrontend::WaitWhileIdle() {
   FollowScenario(true);
   if (!KeyBufferEmpty()) return;
   CatchUpIdleTime();
-  PresentFrame();
+  const bool shown = PresentFrame();
   FeedAudio();
-  // A sounding speaker needs samples every frame; a silent one none.
-  const int64_t next = wave_.Silent() || audio_ == 0 ? NextBlinkChangeNs(MachineTimeNs())
-                                                     : NextFrameStartNs(MachineTimeNs());
+  // A sounding speaker needs samples every frame, and a picture held back
+  // needs the next frame; otherwise only a blink changes what is seen.
+  const bool sounding = !wave_.Silent() && audio_ != 0;
+  const int64_t next = shown && !sounding ? NextBlinkChangeNs(MachineTimeNs()) : NextFrameStartNs(MachineTimeNs());
   int64_t until = originNs_ + next;
   if (auto waitEnd = scenario_.WaitEndNs()) until = std::min(until, originNs_ + *waitEnd);
   WaitUntil(until, true);
@@ -362,18 +341,16 @@ void WindowFrontend::Sync(SyncReason reason) {
     WaitWhileIdle();
   else
     HoldBackToWallClock();
-  int64_t next = NextFrameStartNs(MachineTimeNs());
-  if (auto waitEnd = scenario_.WaitEndNs()) next = std::min(next, std::max(*waitEnd, MachineTimeNs() + 1));
-  SetNextSyncTimeNs(next);
+  SetNextSync(NextFrameStartNs(MachineTimeNs()));
 }
 
-void WindowFrontend::PresentFrame() {
+bool WindowFrontend::PresentFrame() {
   const int64_t frame = FrameNumberAt(MachineTimeNs());
-  if (frame == shownFrame_ && !redrawNeeded_) return;
+  if (frame == shownFrame_ && !redrawNeeded_) return false;
   shownFrame_ = frame;
   VisibleState(frame, newState_);
   const bool changed = newState_ != shownState_;
-  if (!changed && !redrawNeeded_) return;
+  if (!changed && !redrawNeeded_) return true;
   if (changed) {
     std::swap(shownState_, newState_);
     RenderMachine(frame, RenderOptions{settings_.textDotWidth}, picture_);
@@ -389,6 +366,7 @@ void WindowFrontend::PresentFrame() {
   }
   redrawNeeded_ = false;
   DrawPicture();
+  return true;
 }
 
 void WindowFrontend::DrawPicture() {

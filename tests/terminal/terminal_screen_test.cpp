@@ -312,6 +312,10 @@ TEST(TerminalScreen, TooSmallMessageIsSentOnceUntilInvalidated) {
   InvalidateTerminalScreen(state);
   EncodeTooSmallMessage(state, 80, 25, again);
   EXPECT_EQ(again, out);
+  // Another need (the mode changed) replaces the message.
+  std::string other;
+  EncodeTooSmallMessage(state, 40, 12, other);
+  EXPECT_NE(other.find("at least 40x"), std::string::npos) << other;
   // Large enough again: the next frame draws everything.
   TextScreen text;
   state.terminalColumns = 80;
