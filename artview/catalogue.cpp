@@ -24,12 +24,6 @@ std::string TextOf(const BoundedText<Limit>& text) {
   return std::string(text.characters, text.length);
 }
 
-// Every DOS call of the load is fatal when it fails; each has a place of
-// its own in the report.
-void Require(int dosError, const char* failureSite) {
-  if (dosError != kDosOk) RuntimeFailure(dosError, failureSite);
-}
-
 // HeapTake gives zeroed memory: no links and empty texts.
 CatalogueEntry* AppendNode() {
   auto* node = static_cast<CatalogueEntry*>(HeapTake(sizeof(CatalogueEntry), "CatalogueNode"));
@@ -44,7 +38,7 @@ bool EndsHeader(const std::string& line) { return line.starts_with("#B"); }
 
 bool AtEnd(DosFile& file) {
   bool atEnd = false;
-  Require(DosTextEof(file, atEnd), "CatalogueEof");
+  RequireDosOk(DosTextEof(file, atEnd), "CatalogueEof");
   return atEnd;
 }
 
@@ -61,17 +55,17 @@ void CatalogueInit() {
 
 void CatalogueLoad() {
   DosFile file;
-  Require(DosOpen(kCatalogueFileName, file), "CatalogueOpen");
+  RequireDosOk(DosOpen(kCatalogueFileName, file), "CatalogueOpen");
 
   // Header: everything up to and including the first line that starts with
   // "#B". The working line starts empty, so a file that is not empty always
   // has its first line read.
   std::string line;
-  while (!EndsHeader(line) && !AtEnd(file)) Require(DosReadLine(file, line), "CatalogueRead");
+  while (!EndsHeader(line) && !AtEnd(file)) RequireDosOk(DosReadLine(file, line), "CatalogueRead");
 
   // Entries: "file name,description", split at the first comma.
   while (!AtEnd(file)) {
-    Require(DosReadLine(file, line), "CatalogueRead");
+    RequireDosOk(DosReadLine(file, line), "CatalogueRead");
     CatalogueEntry* entry = AppendNode();
     const size_t comma = line.find(',');
     if (comma == std::string::npos) {
@@ -82,6 +76,6 @@ void CatalogueLoad() {
     }
   }
 
-  Require(DosClose(file), "CatalogueClose");
+  RequireDosOk(DosClose(file), "CatalogueClose");
   AppendNode();  // the tail sentinel
 }

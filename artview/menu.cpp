@@ -31,8 +31,18 @@ void Beep(int hz) {
   StopTone();
 }
 
-void DropWaitingKeys() {
-  while (KeyAvailable()) GetKey();
+void FillRow(int row, uint8_t attribute, uint8_t character) {
+  std::array<uint8_t, 2 * kScreenColumns> cells{};
+  for (int column = 0; column < kScreenColumns; ++column) {
+    cells[2 * column] = character;
+    cells[2 * column + 1] = attribute;
+  }
+  WriteTextCells(static_cast<size_t>((row - 1) * kScreenColumns * 2), cells.data(), cells.size());
+}
+
+// Light red for a playable entry, red for a heading (empty file name).
+uint8_t EntryColour(const CatalogueEntry& node) {
+  return node.fileName.length == 0 ? kHeadingAttribute : kPlayableAttribute;
 }
 
 }  // namespace
@@ -60,7 +70,7 @@ void PutField(int column, int row, uint8_t attribute, int width, std::string_vie
   std::array<uint8_t, 2 * kScreenColumns> cells{};
   // Callers keep every field within its row; a text that would run past the
   // row's end stops there rather than write outside the row.
-  const int room = kScreenColumns - column + 1;
+  const int room = std::max(0, kScreenColumns - column + 1);
   if (static_cast<int>(text.size()) > room) text = text.substr(0, static_cast<size_t>(room));
   width = std::min(width, room);
   int written = 0;
@@ -76,36 +86,26 @@ void PutField(int column, int row, uint8_t attribute, int width, std::string_vie
   WriteTextCells(offset, cells.data(), static_cast<size_t>(2 * written));
 }
 
-void FillRow(int row, uint8_t attribute, uint8_t character) {
-  std::array<uint8_t, 2 * kScreenColumns> cells{};
-  for (int column = 0; column < kScreenColumns; ++column) {
-    cells[2 * column] = character;
-    cells[2 * column + 1] = attribute;
-  }
-  WriteTextCells(static_cast<size_t>((row - 1) * kScreenColumns * 2), cells.data(), cells.size());
+namespace {
+
+void DrawEntryRow(int row, uint8_t attribute, const CatalogueEntry& node) {
+  PutField(1, row, attribute, kFileNameField, FileNameOf(node));
+  PutField(1 + kFileNameField, row, attribute, kDescriptionField, DescriptionOf(node));
 }
 
-uint8_t EntryColour(std::string_view fileName) {
-  return fileName.empty() ? kHeadingAttribute : kPlayableAttribute;
-}
-
-void DrawEntryRow(int column, int row, uint8_t attribute, const CatalogueEntry& node) {
-  PutField(column, row, attribute, kFileNameField, FileNameOf(node));
-  PutField(column + kFileNameField, row, attribute, kDescriptionField, DescriptionOf(node));
-}
+}  // namespace
 
 // Always the same four nodes around the current one; a row whose node does
 // not exist keeps whatever the screen showed.
 void DrawMenu() {
   FillRow(kFirstSeparatorRow, kSeparatorAttribute, kSeparatorCharacter);
   FillRow(kSecondSeparatorRow, kSeparatorAttribute, kSeparatorCharacter);
-  if (const CatalogueEntry* before = CurrentEntry->prev)
-    DrawEntryRow(1, kPreviousEntryRow, EntryColour(FileNameOf(*before)), *before);
-  DrawEntryRow(1, kCurrentEntryRow, kCurrentEntryAttribute, *CurrentEntry);
+  if (const CatalogueEntry* before = CurrentEntry->prev) DrawEntryRow(kPreviousEntryRow, EntryColour(*before), *before);
+  DrawEntryRow(kCurrentEntryRow, kCurrentEntryAttribute, *CurrentEntry);
   if (const CatalogueEntry* after = CurrentEntry->next) {
-    DrawEntryRow(1, kNextEntryRow, EntryColour(FileNameOf(*after)), *after);
+    DrawEntryRow(kNextEntryRow, EntryColour(*after), *after);
     if (const CatalogueEntry* afterThat = after->next)
-      DrawEntryRow(1, kSecondNextEntryRow, EntryColour(FileNameOf(*afterThat)), *afterThat);
+      DrawEntryRow(kSecondNextEntryRow, EntryColour(*afterThat), *afterThat);
   }
 }
 
@@ -163,11 +163,8 @@ void RunViewer() {
   QuitRequested = false;
   FastDisplay = true;
 
-  if (LoadScreenImage(kOpeningImageName) == ImageResult::ImageShown) {
-    while (!KeyAvailable()) {
-    }
-    DropWaitingKeys();  // the key that ends the opening screen never acts in the menu
-  }
+  // The key that ends the opening screen never acts in the menu.
+  if (LoadScreenImage(kOpeningImageName) == ImageResult::ImageShown) WaitForKeyAndDropIt();
 
   CurrentEntry = CatalogueHead->next;
   while (!QuitRequested) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "artview/catalogue.h"
+#include "pcservices/vga_services.h"
 
 inline constexpr char kOpeningImageName[] = "OPENER.VLX";
 inline constexpr char kBackgroundImageName[] = "LOADBG.VLX";
@@ -13,7 +14,7 @@ inline constexpr char kBackgroundImageName[] = "LOADBG.VLX";
 // 8-byte trailer.
 inline constexpr uint32_t kScreenImageHeaderBytes = 7;
 inline constexpr uint32_t kScreenImageTrailerBytes = 8;
-inline constexpr uint32_t kScreenImageBytes = kScreenImageHeaderBytes + 4000 + kScreenImageTrailerBytes;
+inline constexpr uint32_t kScreenImageBytes = kScreenImageHeaderBytes + kTextScreenBytes + kScreenImageTrailerBytes;
 
 inline constexpr char kStatusLine[] =
     "[Q] Quit   [ENTER] View ANSI   [Up/Down] Select ANSI   [F/S] Fast/Slow Display";
@@ -40,10 +41,6 @@ ImageResult LoadScreenImage(std::string_view name);
 // Writes text from (column, row) on, then blanks up to width cells, all in
 // the attribute. Callers keep the field within its row.
 void PutField(int column, int row, uint8_t attribute, int width, std::string_view text);
-void FillRow(int row, uint8_t attribute, uint8_t character);
-// Light red for a playable entry, red for a heading (empty file name).
-uint8_t EntryColour(std::string_view fileName);
-void DrawEntryRow(int column, int row, uint8_t attribute, const CatalogueEntry& node);
 // The separators and the four entry rows around CurrentEntry.
 void DrawMenu();
 

@@ -7,18 +7,16 @@
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 
-namespace {
-
-void Require(int dosError, const char* failureSite) {
-  if (dosError != kDosOk) RuntimeFailure(dosError, failureSite);
-}
-
 // Both bytes of an extended key go with it.
 void DropWaitingKeys() {
   while (KeyAvailable()) GetKey();
 }
 
-}  // namespace
+void WaitForKeyAndDropIt() {
+  while (!KeyAvailable()) {
+  }
+  DropWaitingKeys();
+}
 
 void Playback(std::string_view fileName) {
   ShowHardwareCursor();
@@ -33,20 +31,18 @@ void Playback(std::string_view fileName) {
   for (;;) {
     if (KeyAvailable()) break;
     bool atEnd = false;
-    Require(DosTextEof(file, atEnd), "PlaybackEof");
+    RequireDosOk(DosTextEof(file, atEnd), "PlaybackEof");
     if (atEnd) break;
     uint8_t ch = 0;
-    Require(DosReadChar(file, ch), "PlaybackRead");
+    RequireDosOk(DosReadChar(file, ch), "PlaybackRead");
     if (!FastDisplay) PauseMs(1);
     AnsiFeed(ch);
   }
-  Require(DosClose(file), "PlaybackClose");
+  RequireDosOk(DosClose(file), "PlaybackClose");
 
   SetForeground(7);
   SetBackground(0);
-  DropWaitingKeys();  // the key that stopped the drawing
-  while (!KeyAvailable()) {
-  }
-  DropWaitingKeys();  // the key that ends the wait never reaches the menu
+  DropWaitingKeys();      // the key that stopped the drawing
+  WaitForKeyAndDropIt();  // the key that ends the wait never reaches the menu
   HideHardwareCursor();
 }

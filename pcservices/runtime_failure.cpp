@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pcservices/dos_files.h"
 #include "pcservices/machine.h"
 #include "pcservices/text_console.h"
 
@@ -20,6 +21,10 @@ std::string RuntimeFailureReport(int errorNumber, const char* failureSite) {
   std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", errorNumber % 1000,
                 place >> 16, place & 0xFFFF);
   return text;
+}
+
+void RequireDosOk(int dosError, const char* failureSite) {
+  if (dosError != kDosOk) RuntimeFailure(dosError, failureSite);
 }
 
 void RuntimeFailure(int errorNumber, const char* failureSite) {

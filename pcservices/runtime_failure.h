@@ -10,5 +10,8 @@
 #include <string>
 
 [[noreturn]] void RuntimeFailure(int errorNumber, const char* failureSite);
+// Checked I/O: a DOS call's error number other than 0 is a run-time failure
+// with that number.
+void RequireDosOk(int dosError, const char* failureSite);
 std::string RuntimeFailureReport(int errorNumber, const char* failureSite);
 uint32_t FailurePlace(const char* failureSite);

@@ -343,12 +343,8 @@ void AnsiReset() {
   Ansi.PendingSequence.length = 0;
   Ansi.SavedRow = -1;
   Ansi.SavedColumn = -1;
-  Ansi.StoredForeground = 7;
-  Ansi.StoredBackground = 0;
   Ansi.AttributesChanged = false;
-  Ansi.BoldOn = false;
-  Ansi.BlinkOn = false;
-  Ansi.ReverseOn = false;
+  ResetColoursAndModes();
 }
 
 void AnsiFeed(uint8_t ch) {

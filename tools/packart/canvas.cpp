@@ -99,11 +99,11 @@ std::string Encode(const Canvas& canvas) {
       ++column;
     }
     const bool lastRow = row == canvas.rows();
-    if (lastRow && last == 80) {
+    if (lastRow && last == canvas.columns()) {
       std::fprintf(stderr, "packart: the last cell of the last row would scroll the screen\n");
       std::exit(1);
     }
-    if (last < 80 && !lastRow) out += "\r\n";
+    if (last < canvas.columns() && !lastRow) out += "\r\n";
   }
   return out + ColourSequence(7, 0, false);
 }

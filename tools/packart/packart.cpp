@@ -2,6 +2,7 @@
 // ANSI sources of the two screen images (which vlximage turns into images).
 //
 //   packart PACK_FOLDER SCREEN_SOURCE_FOLDER
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,7 @@ using namespace packart;
 
 namespace {
 
-constexpr char kEsc[] = "\x1b[";
+constexpr char kCsi[] = "\x1b[";
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -134,8 +135,7 @@ std::string Lighthouse() {
     const bool red = ((row - 13) / 5) % 2 == 0;
     for (int column = 40 - half; column <= 40 + half; ++column) {
       const bool shaded = column > 40 + half / 2;
-      art.Put(column, row, shaded ? kDark : kFull, red ? (shaded ? 4 : 12) : (shaded ? 7 : 15),
-              shaded ? 0 : 0);
+      art.Put(column, row, shaded ? kDark : kFull, red ? (shaded ? 4 : 12) : (shaded ? 7 : 15), 0);
     }
   }
   for (int row : {20, 29, 38}) art.Put(40, row, kLeftHalf, 0, 0);  // windows
@@ -169,7 +169,7 @@ std::string Lighthouse() {
 
 std::string BbsMenu() {
   std::string s;
-  s += ColourSequence(7, 0, false) + kEsc + "2J";
+  s += ColourSequence(7, 0, false) + kCsi + "2J";
   // Title bar across the whole first row.
   std::string title = "  HARBOUR LIGHTS BBS  \xfa  Node 1  \xfa  2400 baud  \xfa  open 24 hours";
   title.resize(80, ' ');
@@ -177,11 +177,11 @@ std::string BbsMenu() {
   // The frame, row by row: corners and sides positioned, the inside
   // skipped with a forward run.
   s += ColourSequence(11, 0, false) + MoveTo(10, 3) + "\xc9" + Repeat(205, 58) + "\xbb";
-  for (int row = 4; row <= 20; ++row) s += MoveTo(10, row) + "\xba" + kEsc + "58C\xba";
+  for (int row = 4; row <= 20; ++row) s += MoveTo(10, row) + "\xba" + kCsi + "58C\xba";
   s += MoveTo(10, 21) + "\xc8" + Repeat(205, 58) + "\xbc";
   s += MoveTo(10, 5) + "\xcc" + Repeat(205, 58) + "\xb9";
   // The heading in reverse video.
-  s += MoveTo(27, 4) + ColourSequence(7, 0, false) + kEsc + "1;7m" + "   M A I N   M E N U   " + kEsc + "0m";
+  s += MoveTo(27, 4) + ColourSequence(7, 0, false) + kCsi + "1;7m" + "   M A I N   M E N U   " + kCsi + "0m";
 
   struct Item {
     char key;
@@ -200,11 +200,11 @@ std::string BbsMenu() {
   }
   // A divider drawn downwards: the bar, one row down, one column back.
   s += ColourSequence(3, 0, false) + MoveTo(44, 6);
-  for (int i = 0; i < 15; ++i) s += std::string("\xb3") + kEsc + "B" + kEsc + "D";
+  for (int i = 0; i < 15; ++i) s += std::string("\xb3") + kCsi + "B" + kCsi + "D";
   s += MoveTo(44, 5) + ColourSequence(11, 0, false) + "\xcb" + MoveTo(44, 21) + "\xca";
 
   // The prompt first; its place is saved while the side panel is drawn.
-  s += MoveTo(12, 22) + ColourSequence(10, 0, false) + "Your choice: " + kEsc + "s";
+  s += MoveTo(12, 22) + ColourSequence(10, 0, false) + "Your choice: " + kCsi + "s";
   const char* panel[] = {"Sysop     Tarko", "Co-sysop  Hexnail", "Users     1,207", "Calls     42 today",
                          "Last on   Glimmerfox", "Files     3,911", "Messages  18,550"};
   row = 7;
@@ -214,9 +214,9 @@ std::string BbsMenu() {
     row += 2;
   }
   s += MoveTo(1, 23) + ColourSequence(8, 0, false) + Repeat(196, 79);
-  s += MoveTo(3, 24) + ColourSequence(8, 0, false) + "tarko / veltix 93" + kEsc + "K";
+  s += MoveTo(3, 24) + ColourSequence(8, 0, false) + "tarko / veltix 93" + kCsi + "K";
   s += MoveTo(60, 24) + ColourSequence(7, 0, false) + "online: 00:01";
-  s += kEsc + std::string("u") + ColourSequence(15, 0, false) + "A" + kEsc + "D";
+  s += kCsi + std::string("u") + ColourSequence(15, 0, false) + "A" + kCsi + "D";
   return s;
 }
 
@@ -231,8 +231,8 @@ std::string ColourChart() {
   for (int bg = 0; bg < 8; ++bg) {
     s += MoveTo(5, 5 + bg) + ColourSequence(7, 0, false) + "4" + std::to_string(bg) + " ";
     for (int fg = 0; fg < 8; ++fg) {
-      s += kEsc + std::string("0;3") + std::to_string(fg) + ";4" + std::to_string(bg) + "m Ab";
-      s += kEsc + std::string("1m Ab ") + kEsc + "0m";
+      s += kCsi + std::string("0;3") + std::to_string(fg) + ";4" + std::to_string(bg) + "m Ab";
+      s += kCsi + std::string("1m Ab ") + kCsi + "0m";
     }
   }
   // Shaded ramps in every colour.
@@ -242,21 +242,21 @@ std::string ColourChart() {
   for (int fg = 0; fg < 16; ++fg) s += ColourSequence(static_cast<uint8_t>(fg), 0, false) + "\xdb\xb2\xb1\xb0";
 
   // The modes.
-  s += MoveTo(8, 17) + kEsc + "0;1;37mbold" + kEsc + "0m   " + kEsc + "5mblink" + kEsc + "0m   " + kEsc +
-       "7m reverse " + kEsc + "0m   " + kEsc + "1;5;33;41m all at once " + kEsc + "0m   " + kEsc +
-       "1m" + kEsc + "32mbold stays" + kEsc + "36m with colours" + kEsc + "0m";
-  s += MoveTo(8, 19) + ColourSequence(7, 0, false) + "reverse twice: " + kEsc + "7m on " + kEsc + "7m off" +
-       kEsc + "0m   reverse and red: " + kEsc + "7m " + kEsc + "31m light grey on red " + kEsc + "0m";
+  s += MoveTo(8, 17) + kCsi + "0;1;37mbold" + kCsi + "0m   " + kCsi + "5mblink" + kCsi + "0m   " + kCsi +
+       "7m reverse " + kCsi + "0m   " + kCsi + "1;5;33;41m all at once " + kCsi + "0m   " + kCsi +
+       "1m" + kCsi + "32mbold stays" + kCsi + "36m with colours" + kCsi + "0m";
+  s += MoveTo(8, 19) + ColourSequence(7, 0, false) + "reverse twice: " + kCsi + "7m on " + kCsi + "7m off" +
+       kCsi + "0m   reverse and red: " + kCsi + "7m " + kCsi + "31m light grey on red " + kCsi + "0m";
   s += MoveTo(5, 21) + ColourSequence(8, 0, false) + Repeat(205, 71);
   s += MoveTo(5, 22) + ColourSequence(7, 0, false) + "blink, bold and a background together: " +
-       kEsc + "5;1;37;44m" + "blinking white on blue" + kEsc + "0m";
+       kCsi + "5;1;37;44m" + "blinking white on blue" + kCsi + "0m";
   s += MoveTo(57, 24) + ColourSequence(8, 0, false) + "glimmerfox / veltix 93";
   return s;
 }
 
 std::string FlipBook() {
   std::string s;
-  s += ColourSequence(7, 0, false) + kEsc + "2J";
+  s += ColourSequence(7, 0, false) + kCsi + "2J";
   s += MoveTo(3, 1) + ColourSequence(10, 0, false) + "flip book" + ColourSequence(8, 0, false) +
        "  -  press S in the menu for slow display, then watch";
   s += MoveTo(1, 21) + ColourSequence(2, 0, false) + Repeat(kUpperHalf, 79);
@@ -272,15 +272,15 @@ std::string FlipBook() {
     s += MoveTo(column, row) + ColourSequence(12, 0, false) + "\xde\xdb\xdd";
     s += MoveTo(column, 21) + ColourSequence(8, 0, false) + Repeat(kUpperHalf, 3);
     // Idle moves: each byte costs a millisecond in slow display.
-    for (int i = 0; i < 12; ++i) s += kEsc + std::string("0C");
+    for (int i = 0; i < 12; ++i) s += kCsi + std::string("0C");
     oldColumn = column;
     oldRow = row;
   }
   // The end card: the sky above the ball is cleared, the words go there.
-  s += MoveTo(40, 12) + ColourSequence(7, 0, false) + kEsc + "1J" + kEsc + "J";
+  s += MoveTo(40, 12) + ColourSequence(7, 0, false) + kCsi + "1J" + kCsi + "J";
   s += MoveTo(1, 6) + ColourSequence(14, 0, false) + "\t\t\t\tT H E   E N D";
   s += MoveTo(27, 8) + ColourSequence(8, 0, false) + "hexnail / veltix 93 - " + "oops\x08\x08\x08\x08" + "thanks";
-  s += kEsc + std::string("K");
+  s += kCsi + std::string("K");
   return s;
 }
 
@@ -330,7 +330,7 @@ std::string PackInfo() {
   field("VELTiX", 20);
   field("VELTiX", 20);
   field("19930130", 8);
-  record += std::string(kEsc) + "2J" + kEsc + "1;5;31m" + "THIS RECORD MUST NEVER BE SHOWN";
+  record += std::string(kCsi) + "2J" + kCsi + "1;5;31m" + "THIS RECORD MUST NEVER BE SHOWN";
   record.resize(128, ' ');
   return Encode(art) + "\x1a" + record;
 }

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <string>
 #include <vector>
 
 #include "artview/ansi/ansi_terminal.h"
+#include "artview/menu.h"
 #include "pcservices/dos_files.h"
 #include "pcservices/machine.h"
 #include "pcservices/text_console.h"
@@ -23,6 +23,8 @@ namespace {
 
 constexpr uint8_t kImageHeader[7] = {0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F};
 constexpr uint8_t kImageTrailer[8] = {'A', 'R', 'T', 'P', 'A', 'C', 'K', 0x1A};
+static_assert(sizeof kImageHeader == kScreenImageHeaderBytes && sizeof kImageTrailer == kScreenImageTrailerBytes,
+              "the viewer reads the image it writes");
 
 // Nobody watches this machine: time only passes, keys never come.
 class NoFrontend final : public MachineHost {
