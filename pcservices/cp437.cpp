@@ -66,7 +66,7 @@ std::optional<uint8_t> UnicodeToCp437(char32_t cp) {
   return std::nullopt;
 }
 
-char32_t DecodeUtf8(const std::string& text, size_t& pos) {
+char32_t DecodeUtf8(std::string_view text, size_t& pos) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(pos++);
   if (lead < 0x80) return lead;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The glyph that the VGA shows for a code, control codes included
 // (code 27 shows an arrow, code 0 and 32 a blank).
@@ -12,4 +13,4 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 std::optional<uint8_t> UnicodeToCp437(char32_t codePoint);
 // Decodes one UTF-8 character at `text[pos]`, advancing pos; U+FFFD for
 // malformed input.
-char32_t DecodeUtf8(const std::string& text, size_t& pos);
+char32_t DecodeUtf8(std::string_view text, size_t& pos);

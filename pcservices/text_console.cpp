@@ -166,15 +166,16 @@ void ClearWindow() {
   NoteProgramActivity();
   const ConsoleWindow& w = Console.window;
   for (int y = w.top - 1; y <= w.bottom - 1; ++y)
-    for (int x = w.left - 1; x <= w.right - 1; ++x) StoreCell(x, y, ' ', Console.attribute);
+    FillTextCells(CellOffset(w.left - 1, y), ' ', Console.attribute, static_cast<size_t>(w.right - w.left + 1));
   SetBiosCursorPosition(w.left - 1, w.top - 1);
 }
 
 void ClearLineEnd() {
   NoteProgramActivity();
   BiosCursor cursor = BiosCursorPosition();
-  for (int x = cursor.x; x <= Console.window.right - 1; ++x)
-    StoreCell(x, cursor.y, ' ', Console.attribute);
+  if (cursor.x <= Console.window.right - 1)
+    FillTextCells(CellOffset(cursor.x, cursor.y), ' ', Console.attribute,
+                  static_cast<size_t>(Console.window.right - cursor.x));
 }
 
 void PutChar(uint8_t ch) {

@@ -282,7 +282,7 @@ void FillTextCells(size_t offset, uint8_t character, uint8_t attribute, size_t c
 
 void WriteTextCell(int column, int row, uint8_t character, uint8_t attribute) {
   const uint8_t cell[2] = {character, attribute};
-  WriteTextCells(static_cast<size_t>((row - 1) * 160 + (column - 1) * 2), cell, 2);
+  WriteTextCells(static_cast<size_t>(row - 1) * kTextRowBytes + static_cast<size_t>(column - 1) * 2, cell, 2);
 }
 
 void WriteFrameBuffer(size_t offset, const uint8_t* bytes, size_t count) {

@@ -163,9 +163,8 @@ KeyDecodeStep DecodeUtf8Character(std::string_view input, bool moreMayCome) {
     if (i == input.size()) return moreMayCome ? NeedMore() : NoKey(i);
     if ((static_cast<unsigned char>(input[i]) & 0xC0) != 0x80) return NoKey(i);
   }
-  const std::string character(input.substr(0, length));
   size_t pos = 0;
-  const char32_t codePoint = DecodeUtf8(character, pos);
+  const char32_t codePoint = DecodeUtf8(input.substr(0, length), pos);
   if (auto code = UnicodeToCp437(codePoint); code && *code >= 0x80) return Key(length, KeyWordOfCharacter(*code));
   return NoKey(length);  // the PC has no such character
 }
