@@ -55,6 +55,14 @@ TEST_F(ClosingScreenTest, FillsRowsOneToEightInItsColoursAndLeavesTheCursorOnRow
   ASSERT_FALSE(hidden.empty());
 }
 
+// A run that must end before its normal end, and what standard error says.
+struct FailedRunCase {
+  const char* name;
+  std::string scenario;
+  std::map<std::string, std::string> extra;
+  const char* message;
+};
+
 class HeadlessRunTest : public ::testing::Test {
  protected:
   void SetUp() override { scratch_.Write("CONFIG.DAT", "#B\r\n"); }
@@ -88,17 +96,11 @@ TEST_F(HeadlessRunTest, KeysLeftInTheBufferAreTraced) {
 }
 
 TEST_F(HeadlessRunTest, RunsThatCannotGoOnEndWith124) {
-  struct Case {
-    const char* name;
-    std::string scenario;
-    std::map<std::string, std::string> extra;
-    const char* message;
-  };
-  const Case cases[] = {
+  const FailedRunCase cases[] = {
       {"scenario used up", "wait 10\n", {}, "no steps left"},
       {"limit passed", "wait 5000\nkey q\n", {{"PCSERVICES_LIMIT_MS", "1000"}}, "PCSERVICES_LIMIT_MS"},
   };
-  for (const Case& c : cases) {
+  for (const FailedRunCase& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramRun run = Run(c.scenario, c.extra);
     EXPECT_EQ(run.exitCode, 124);
@@ -117,19 +119,13 @@ TEST_F(HeadlessRunTest, WaitsPassInMachineTimeWhileTheProgramIdles) {
 }
 
 TEST_F(HeadlessRunTest, BadSettingsAndScenariosEndWith125BeforeTheProgramRuns) {
-  struct Case {
-    const char* name;
-    std::string scenario;
-    std::map<std::string, std::string> extra;
-    const char* message;
-  };
-  const Case cases[] = {
+  const FailedRunCase cases[] = {
       {"unknown display", "key q\n", {{"PCSERVICES_DISPLAY", "tv"}}, "window, terminal or headless"},
       {"malformed scenario", "key q\nfly away\n", {}, "line 2"},
       {"unreadable scenario", "", {{"PCSERVICES_SCRIPT", "/nonexistent/scenario"}}, "PCSERVICES_SCRIPT"},
       {"bad speed", "key q\n", {{"PCSERVICES_SPEED", "fast"}}, "PCSERVICES_SPEED"},
   };
-  for (const Case& c : cases) {
+  for (const FailedRunCase& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramRun run = Run(c.scenario, c.extra);
     EXPECT_EQ(run.exitCode, 125);
