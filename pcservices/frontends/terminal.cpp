@@ -6,9 +6,10 @@
 //
 // The terminal is taken over at the first sync (raw input, alternate
 // screen, no cursor) and handed back exactly as found at every end: normal
-// or not, by signal, and while the process is stopped with Ctrl-Z. What is
-// written to standard error meanwhile is kept and shown after the hand-back,
-// where the alternate screen cannot swallow it.
+// or not, by signal, by the quit key Ctrl-\, and while the process is
+// stopped with Ctrl-Z. What is written to standard error meanwhile is kept
+// and shown after the hand-back, where the alternate screen cannot swallow
+// it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -302,6 +303,7 @@ class TerminalFrontend final : public Frontend {
     }
     ExpireTerminalInput(keyReader_, HostClockNs(), keys);
     for (const TerminalKey& key : keys) {
+      if (key.isQuit) EndProgram(kExitBreak);  // as closing the window does
       if (key.isCtrlBreak) PushCtrlBreak();
       else if (!PushKeyWord(key.keyWord)) bellWanted_ = true;  // the BIOS beeps at a full buffer
     }

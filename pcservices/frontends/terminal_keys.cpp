@@ -188,7 +188,9 @@ KeyDecodeStep DecodeTerminalKey(std::string_view input, bool moreMayCome) {
   if (first == 0x7F || first == 0x08) return Special(1, PcKey::Backspace, KeyModifier::None);
   if (first == 0x00) return Key(1, 0x0300);  // Ctrl-@ (Ctrl-Space): the BIOS's Ctrl-2
   if (first >= 0x01 && first <= 0x1A) return Key(1, *CtrlLetterKeyWord(static_cast<char>('a' + first - 1)));
-  if (first == 0x1C) return Key(1, 0x2B1C);  // Ctrl-Backslash
+  // Ctrl-Backslash quits in a terminal, whatever the program does with
+  // Ctrl-Break.
+  if (first == 0x1C) return {1, TerminalKey{0x2B1C, false, true}};
   if (first == 0x1D) return Key(1, 0x1B1D);  // Ctrl-]
   if (first == 0x1E) return Key(1, 0x071E);  // Ctrl-^ (Ctrl-6)
   if (first == 0x1F) return Key(1, 0x0C1F);  // Ctrl-_ (Ctrl-minus)

@@ -19,7 +19,8 @@ inline constexpr int64_t kLoneEscTimeoutNs = 50'000'000;
 
 struct TerminalKey {
   uint16_t keyWord;
-  bool isCtrlBreak;  // Ctrl-C: the frontend pushes a Ctrl-Break
+  bool isCtrlBreak;     // Ctrl-C: the frontend pushes a Ctrl-Break
+  bool isQuit = false;  // Ctrl-\: the frontend ends the run; never the program's
 };
 
 struct KeyDecodeStep {

@@ -34,6 +34,7 @@ TEST(TerminalKeys, BytesGiveTheBiosKeyWords) {
       {"Backspace as DEL and as BS", "\x7f\x08", {0x0E08, 0x0E08}},
       {"Ctrl letters", "\x01\x11\x1a", {0x1E01, 0x1011, 0x2C1A}},
       {"Ctrl-C is Ctrl-Break", "\x03", {kCtrlBreakKeyWord}},
+      {"Ctrl-\\ quits", "\x1c", {0x2B1C}},
       {"lone Esc after the timeout", "\x1b", {0x011B}},
       {"Esc Esc", "\x1b\x1b", {0x011B, 0x011B}},
       {"cursor keys, normal mode", "\x1b[A\x1b[B\x1b[C\x1b[D", {0x4800, 0x5000, 0x4D00, 0x4B00}},
@@ -69,6 +70,7 @@ TEST(TerminalKeys, BytesGiveTheBiosKeyWords) {
     for (const TerminalKey& key : keys) {
       words.push_back(key.keyWord);
       EXPECT_EQ(key.isCtrlBreak, c.bytes == "\x03") << c.name;
+      EXPECT_EQ(key.isQuit, c.bytes == "\x1c") << c.name;
     }
     EXPECT_EQ(words, c.keyWords) << c.name;
   }

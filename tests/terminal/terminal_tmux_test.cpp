@@ -167,10 +167,28 @@ class TerminalInTmux : public ::testing::Test {
     pane_->Type("echo $? > rc.txt");
     ASSERT_TRUE(TmuxPane::WaitFor([&] { return !pane_->File("rc.txt").empty(); })) << pane_->Capture(false);
     EXPECT_EQ(pane_->File("rc.txt"), expectedCode + "\n");
+    std::filesystem::remove(folder_.path() + "/after.txt");
     pane_->Type("stty -a > after.txt");
     ASSERT_TRUE(TmuxPane::WaitFor([&] { return !pane_->File("after.txt").empty(); }));
     EXPECT_EQ(pane_->File("after.txt"), pane_->File("before.txt")) << "the terminal's settings changed";
     EXPECT_EQ(pane_->Format("#{alternate_on} #{cursor_flag} #{pane_title}"), "0 1 " + titleBefore_);
+  }
+
+  // The viewer in a copy of the demo pack, at its menu as the headless shot
+  // "menu" shows it.
+  void StartViewerAtMenu() {
+    pane_->Type("clear; PCSERVICES_DISPLAY=terminal COLORTERM=truecolor " + ShellQuoted(ARTVIEW_PATH));
+    ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Format("#{pane_current_command} #{alternate_on}") == "artview 1"; }));
+    // Past the opening screen.
+    pane_->Keys("Space");
+    const std::vector<std::string> menu = ShotRows(ReadFileBytes(folder_.path() + "/menu.txt"));
+    ASSERT_EQ(menu.size(), 25u);
+    ASSERT_TRUE(TmuxPane::WaitFor([&] {
+      auto rows = ParseCapture(pane_->Capture(false));
+      for (int row = 0; row < 25; ++row)
+        if (RowText(rows[row]) != menu[row]) return false;
+      return true;
+    })) << pane_->Capture(false);
   }
 
   void ExpectTextScreenAsShot() {
@@ -365,19 +383,7 @@ TEST_F(TerminalInTmux, ArtviewScreensMatchTheHeadlessShots) {
   ProgramRun run =
       RunHeadless(ARTVIEW_PATH, folder_.path(), "idle\nkey Space\nidle\nshot menu\nkey q\nidle\nshot end\n");
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
-  pane_->Type("clear; PCSERVICES_DISPLAY=terminal COLORTERM=truecolor " + ShellQuoted(ARTVIEW_PATH));
-  ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Format("#{pane_current_command} #{alternate_on}") == "artview 1"; }));
-  // Past the opening screen.
-  pane_->Keys("Space");
-  // At the menu.
-  const std::vector<std::string> menu = ShotRows(ReadFileBytes(folder_.path() + "/menu.txt"));
-  ASSERT_EQ(menu.size(), 25u);
-  ASSERT_TRUE(TmuxPane::WaitFor([&] {
-    auto rows = ParseCapture(pane_->Capture(false));
-    for (int row = 0; row < 25; ++row)
-      if (RowText(rows[row]) != menu[row]) return false;
-    return true;
-  })) << pane_->Capture(false);
+  StartViewerAtMenu();
   EXPECT_TRUE(TmuxPane::WaitFor([&] { return pane_->Format("#{cursor_flag}") == "0"; })) << "the viewer hides the cursor";
 
   // Leaving: the closing screen in the normal screen, in its colours.
@@ -403,6 +409,35 @@ TEST_F(TerminalInTmux, ArtviewScreensMatchTheHeadlessShots) {
       const uint8_t attribute = static_cast<uint8_t>(cells[(row * 80 + column) * 2 + 1]);
       EXPECT_EQ(cell.foreground, TextColourRgb(dac, attribute & 15)) << "closing row " << row + 1 << " column " << column + 1;
     }
+  }
+}
+
+// Ctrl-\ ends the run with 255 and the terminal as found, also where the
+// program has switched Ctrl-Break off, as the viewer does.
+TEST_F(TerminalInTmux, CtrlBackslashEndsTheViewer) {
+  folder_.CopyFilesFrom(DEMO_PACK_PATH);
+  ProgramRun run = RunHeadless(ARTVIEW_PATH, folder_.path(), "idle\nkey Space\nidle\nshot menu\nkey q\n");
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  struct Case {
+    const char* name;
+    const char* keys;  // tmux keys at the menu before Ctrl-\ is pressed
+  };
+  const Case cases[] = {
+      {"at the menu", ""},
+      // The tall piece, 1 ms a byte: over five seconds of drawing.
+      {"in a slow display", "S Down Down Down Enter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder_.path() + "/rc.txt");
+    StartViewerAtMenu();
+    if (*c.keys != '\0') {
+      pane_->Keys(c.keys);
+      // The viewer shows the cursor while a piece is drawn.
+      ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Format("#{cursor_flag}") == "1"; })) << pane_->Capture(false);
+    }
+    pane_->Keys(ShellQuoted("C-\\"));
+    ExpectEndedAndRestored("255");
   }
 }
 
