@@ -7,9 +7,9 @@
 // The terminal is taken over at the first sync (raw input, alternate
 // screen, no cursor) and handed back exactly as found at every end: normal
 // or not, by signal, by the quit key Ctrl-\, and while the process is
-// stopped with Ctrl-Z. What is written to standard error meanwhile is kept
-// and shown after the hand-back, where the alternate screen cannot swallow
-// it.
+// stopped with Ctrl-Z; after a stop it is taken back only in the
+// foreground. What is written to standard error meanwhile is kept and shown
+// after the hand-back, where the alternate screen cannot swallow it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -56,7 +56,7 @@ struct HostTerminal {
   int savedStderr = -1;    // the terminal's standard error while it is captured
   int capturedStderr = -1; // messages written while the screen is ours
   volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t resumed = 0;
+  volatile sig_atomic_t resumed = 0;  // continued, and the terminal not yet taken back
 };
 
 HostTerminal Host;
@@ -102,9 +102,14 @@ void EnterRawTerminal() {
   Host.raw = true;
 }
 
+// In the background the terminal is the shell's, and a process that
+// changes it is stopped by SIGTTOU.
+bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
 void LeaveRawTerminal() {
   if (!Host.raw) return;
   Host.raw = false;
+  if (!InForeground()) return;  // the shell has put its own settings back
   WriteAll(STDOUT_FILENO, kLeaveTerminalScreen, sizeof kLeaveTerminalScreen - 1);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &Host.found);
 }
@@ -134,6 +139,8 @@ void HandBackTerminal() {
 }
 
 extern "C" void OnEndingSignal(int signalNumber) {
+  // Ending in the background: what was kept of standard error is still shown.
+  signal(SIGTTOU, SIG_IGN);
   HandBackTerminal();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);  // delivered with its default action once the handler returns
@@ -148,7 +155,8 @@ extern "C" void OnStopSignal(int) {
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
-  // Running again: the continue handler has taken the terminal back.
+  // Running again, perhaps in the background: the terminal is taken back
+  // at the next frame that finds the process in the foreground.
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -160,8 +168,7 @@ extern "C" void OnContinueSignal(int) {
   const int savedErrno = errno;
   // Also after a stop that could not be caught: the shell may have changed
   // the settings meanwhile.
-  if (Host.taken) EnterRawTerminal();
-  Host.resumed = 1;
+  if (Host.taken) Host.resumed = 1;
   Wake();
   errno = savedErrno;
 }
@@ -283,10 +290,15 @@ class TerminalFrontend final : public Frontend {
   // Wall-clock time on the machine's scale.
   int64_t WallMachineNs() const { return HostClockNs() - originNs_; }
 
+  // Whether the frontend holds the terminal now: not after a stop until
+  // the terminal is taken back in the foreground.
+  static bool TerminalInHand() { return Host.raw && !Host.resumed; }
+
   // Waits up to timeoutNs for input or a signal, then reads and decodes
-  // what came and pushes the keys.
+  // what came and pushes the keys. In the background the terminal is not
+  // read: the read would stop the process.
   void ReadKeys(int64_t timeoutNs) {
-    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {Host.wakeRead, POLLIN, 0}};
+    pollfd watched[2] = {{TerminalInHand() ? STDIN_FILENO : -1, POLLIN, 0}, {Host.wakeRead, POLLIN, 0}};
     timespec timeout{static_cast<time_t>(timeoutNs / 1'000'000'000), static_cast<long>(timeoutNs % 1'000'000'000)};
     int ready = ppoll(watched, Host.wakeRead >= 0 ? 2 : 1, &timeout, nullptr);
     if (ready > 0 && (watched[1].revents & POLLIN)) {
@@ -347,10 +359,21 @@ class TerminalFrontend final : public Frontend {
   // Composes the machine's screen and sends what changed since the last
   // frame, at most 70 frames a second.
   void Draw() {
-    if (Host.resized || Host.resumed) {
-      if (Host.resumed) screen_.cursorVisible = false;  // the terminal was entered afresh
-      Host.resized = 0;
+    if (Host.resumed && InForeground()) {
       Host.resumed = 0;
+      EnterRawTerminal();
+      screen_.cursorVisible = false;  // the terminal was entered afresh
+      Host.resized = 1;               // and may have another size
+    }
+    if (!TerminalInHand()) {
+      // In the background nothing is drawn, and nothing is owed: the whole
+      // screen is drawn once the terminal is back.
+      frameOwed_ = false;
+      bellWanted_ = false;
+      return;
+    }
+    if (Host.resized) {
+      Host.resized = 0;
       TerminalSize(screen_.terminalColumns, screen_.terminalRows);
       InvalidateTerminalScreen(screen_);
     }

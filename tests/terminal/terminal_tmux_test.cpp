@@ -167,11 +167,25 @@ class TerminalInTmux : public ::testing::Test {
     pane_->Type("echo $? > rc.txt");
     ASSERT_TRUE(TmuxPane::WaitFor([&] { return !pane_->File("rc.txt").empty(); })) << pane_->Capture(false);
     EXPECT_EQ(pane_->File("rc.txt"), expectedCode + "\n");
+    ExpectTerminalAsFound();
+  }
+
+  // The terminal's settings, screen, cursor and title as before the run.
+  void ExpectTerminalAsFound() {
     std::filesystem::remove(folder_.path() + "/after.txt");
     pane_->Type("stty -a > after.txt");
     ASSERT_TRUE(TmuxPane::WaitFor([&] { return !pane_->File("after.txt").empty(); }));
     EXPECT_EQ(pane_->File("after.txt"), pane_->File("before.txt")) << "the terminal's settings changed";
     EXPECT_EQ(pane_->Format("#{alternate_on} #{cursor_flag} #{pane_title}"), "0 1 " + titleBefore_);
+  }
+
+  // What the shell's job table says, one line per job.
+  std::string Jobs() {
+    std::filesystem::remove(folder_.path() + "/jobs.txt");
+    pane_->Type("{ jobs; echo end; } > jobs.txt");
+    EXPECT_TRUE(TmuxPane::WaitFor([&] { return pane_->File("jobs.txt").find("end\n") != std::string::npos; }));
+    std::string jobs = pane_->File("jobs.txt");
+    return jobs.substr(0, jobs.find("end\n"));
   }
 
   // The viewer in a copy of the demo pack, at its menu as the headless shot
@@ -356,6 +370,50 @@ TEST_F(TerminalInTmux, CtrlZHandsTheTerminalBackUntilResumed) {
 
   pane_->Type("fg");
   ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Format("#{alternate_on}") == "1"; }));
+  ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Capture(false).find("probe ready") != std::string::npos; }));
+  ExpectTextScreenAsShot();
+  pane_->Keys("Enter Enter Enter");
+  ExpectEndedAndRestored("0");
+}
+
+// Ctrl-Z, then the job is killed: it ends as a SIGTERM ends it, instead of
+// taking the terminal from the background and being stopped again.
+TEST_F(TerminalInTmux, KilledWhileStoppedTheRunEnds) {
+  StartProbe();
+  const std::string pidLine = pane_->File("pid");
+  const std::string pid = pidLine.substr(0, pidLine.find('\n'));
+  ASSERT_FALSE(pid.empty());
+  pane_->Keys("C-z");
+  ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Capture(false).find("Stopped") != std::string::npos; }))
+      << pane_->Capture(false);
+  pane_->Type("kill %1");
+  const bool ended = TmuxPane::WaitFor([&] { return !std::filesystem::exists("/proc/" + pid); });
+  if (!ended) CommandOutput("kill -KILL " + pid);  // leave no stopped probe behind
+  ASSERT_TRUE(ended) << Jobs();
+  // The shell tells of the end once: on the screen, or in the job table.
+  const std::string told = Jobs() + pane_->Capture(false);
+  EXPECT_NE(told.find("Terminated"), std::string::npos) << told;
+  EXPECT_EQ(Jobs(), "") << "no job is left";
+  ExpectTerminalAsFound();
+}
+
+// Ctrl-Z, bg, fg: in the background the run goes on and leaves the terminal
+// to the shell; in the foreground again its screen comes back.
+TEST_F(TerminalInTmux, BackgroundThenForegroundAfterCtrlZ) {
+  StartProbe();
+  pane_->Keys("C-z");
+  ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Capture(false).find("Stopped") != std::string::npos; }))
+      << pane_->Capture(false);
+  pane_->Type("bg");
+  EXPECT_NE(Jobs().find("Running"), std::string::npos) << pane_->Capture(false);
+  EXPECT_EQ(pane_->Format("#{alternate_on} #{cursor_flag}"), "0 1");
+  EXPECT_EQ(pane_->Capture(false).find("probe ready"), std::string::npos) << "drawn in the background";
+  pane_->Type("stty -a > background.txt");
+  ASSERT_TRUE(TmuxPane::WaitFor([&] { return !pane_->File("background.txt").empty(); }));
+  EXPECT_EQ(pane_->File("background.txt"), pane_->File("before.txt")) << "the settings while in the background";
+
+  pane_->Type("fg");
+  ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Format("#{alternate_on}") == "1"; })) << pane_->Capture(false);
   ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->Capture(false).find("probe ready") != std::string::npos; }));
   ExpectTextScreenAsShot();
   pane_->Keys("Enter Enter Enter");
