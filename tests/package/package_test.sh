@@ -1,12 +1,25 @@
 #!/bin/sh
 # Builds the Debian package, unpacks it into a scratch root and runs each
 # installed program headless to its normal end.
+#
+#   package_test.sh BUILD PACK_FOLDER PACK_FILE...
+#
+# A stray file in the pack folder while the package is made (as a shot of a
+# headless run would be) must stay out of it: the package's pack holds
+# exactly the PACK_FILEs.
 set -eu
 build=$1
+source_pack=$2
+shift 2
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+stray="$source_pack/stray-shot-$$.png"
+cleanup() { rm -rf "$scratch" "$stray"; }
+trap cleanup EXIT
+trap 'cleanup; exit 1' INT TERM
 
+: >"$stray"
 (cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
+rm -f "$stray"
 deb=$(ls "$scratch"/out/*.deb)
 dpkg-deb --info "$deb" | grep -q "Package: artpack"
 dpkg-deb -x "$deb" "$scratch/root"
@@ -20,6 +33,10 @@ fail() {
   echo "FAILED: $*" >&2
   exit 1
 }
+
+printf '%s\n' "$@" | sort >"$scratch/expected"
+ls "$pack" | sort >"$scratch/shipped"
+diff "$scratch/expected" "$scratch/shipped" >&2 || fail "the package's pack is not the pack's own files (< expected, > shipped)"
 
 # The viewer in the installed demo pack: leave the menu at once.
 out=$(cd "$pack" && printf 'key Esc\nidle\nkey Esc\n' | PCSERVICES_DISPLAY=headless "$bin/artview") || fail "artview exit code $?"
