@@ -16,6 +16,10 @@ stray="$source_pack/stray-shot-$$.png"
 cleanup() { rm -rf "$scratch" "$stray"; }
 trap cleanup EXIT
 trap 'cleanup; exit 1' INT TERM
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
 
 : >"$stray"
 (cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
@@ -25,14 +29,10 @@ dpkg-deb --info "$deb" | grep -q "Package: artpack"
 dpkg-deb -x "$deb" "$scratch/root"
 bin="$scratch/root/usr/bin"
 pack="$scratch/root/usr/share/artpack/pack"
-test -x "$bin/artview"
-test -f "$scratch/root/usr/share/man/man1/artview.1"
-test -f "$scratch/root/usr/share/man/man7/pcservices.7"
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+man="$scratch/root/usr/share/man"
+for page in man1/artview.1 man1/picintro.1 man1/logointro.1 man1/vlximage.1 man7/pcservices.7; do
+  test -f "$man/$page" || test -f "$man/$page.gz" || fail "no manual page $page"
+done
 
 printf '%s\n' "$@" | sort >"$scratch/expected"
 ls "$pack" | sort >"$scratch/shipped"
@@ -41,6 +41,16 @@ diff "$scratch/expected" "$scratch/shipped" >&2 || fail "the package's pack is n
 # The viewer in the installed demo pack: leave the menu at once.
 out=$(cd "$pack" && printf 'key Esc\nidle\nkey Esc\n' | PCSERVICES_DISPLAY=headless "$bin/artview") || fail "artview exit code $?"
 echo "$out" | head -1 | grep -q "^VELTiX ANSI Viewer" || fail "artview printed: $out"
+
+# One's own pack from a copy of the installed one: the image tool makes an
+# opening screen that the installed viewer shows.
+[ -x "$bin/vlximage" ] || fail "vlximage is not installed"
+cp -r "$pack" "$scratch/mypack"
+printf '\033[1;33mMY PACK' >"$scratch/OPENER.ANS"
+"$bin/vlximage" "$scratch/OPENER.ANS" "$scratch/mypack/OPENER.VLX" || fail "vlximage exit code $?"
+(cd "$scratch/mypack" && printf 'idle\nshot opener\nkey Space\nidle\nkey q\n' |
+  PCSERVICES_DISPLAY=headless "$bin/artview" >/dev/null) || fail "artview in the own pack: exit code $?"
+sed -n 2p "$scratch/mypack/opener.txt" | grep -q "^MY PACK" || fail "the own opening screen is not shown"
 
 # The intros: a key typed ahead ends each of them.
 for intro in picintro logointro; do
