@@ -12,9 +12,17 @@ task=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# What the build needs, and what the tests need on top of it.
+# What the build needs, what the benchmarks need on top of it, and what the
+# tests need on top of that.
 build_packages="build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data"
-test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev xvfb xauth xdotool imagemagick tmux"
+bench_packages="libbenchmark-dev libvterm-dev"
+test_packages="googletest libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick tmux"
+
+# Both tasks build in build/ and set every option there themselves, so that
+# neither inherits what the other left in the cache: the demo leaves the
+# tests out, the test task builds every one, and both build the benchmarks.
+build_options="-DCMAKE_BUILD_TYPE=Release -DARTPACK_SANITIZE=OFF -DARTPACK_FUZZERS=OFF -DARTPACK_BENCHMARKS=ON"
+sanitize_options="-DCMAKE_BUILD_TYPE=Debug -DARTPACK_SANITIZE=ON -DARTPACK_FUZZERS=OFF -DARTPACK_BENCHMARKS=OFF"
 
 install_missing() {
   missing=""
@@ -31,23 +39,23 @@ install_missing() {
 
 case "$task" in
   demo)
-    install_missing $build_packages
-    cmake -S "$root" -B "$root/build" -DARTPACK_TESTS=OFF -DARTPACK_BENCHMARKS=OFF >/dev/null
+    install_missing $build_packages $bench_packages
+    cmake -S "$root" -B "$root/build" $build_options -DARTPACK_TESTS=OFF >/dev/null
     cmake --build "$root/build" -j "$jobs"
     cd "$root/pack"
     exec "$root/build/artview/artview"
     ;;
   test)
-    install_missing $build_packages $test_packages
-    cmake -S "$root" -B "$root/build" >/dev/null
+    install_missing $build_packages $bench_packages $test_packages
+    cmake -S "$root" -B "$root/build" $build_options -DARTPACK_TESTS=ON >/dev/null
     cmake --build "$root/build" -j "$jobs"
-    ctest --test-dir "$root/build" -j "$jobs" --output-on-failure
+    # A run in which no test ran has tested nothing: that fails too.
+    ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --no-tests=error
     # Once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-    cmake -S "$root" -B "$root/build-sanitize" -DARTPACK_SANITIZE=ON -DARTPACK_BENCHMARKS=OFF \
-      -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    cmake -S "$root" -B "$root/build-sanitize" $sanitize_options -DARTPACK_TESTS=ON >/dev/null
     cmake --build "$root/build-sanitize" -j "$jobs"
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir "$root/build-sanitize" -j "$jobs" --output-on-failure
+      ctest --test-dir "$root/build-sanitize" -j "$jobs" --output-on-failure --no-tests=error
     ;;
   *) usage ;;
 esac

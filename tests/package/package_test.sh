@@ -1,29 +1,56 @@
 #!/bin/sh
 # Builds the Debian package, unpacks it into a scratch root and runs each
 # installed program headless to its normal end.
+#
+#   package_test.sh BUILD PACK_FOLDER PACK_FILE...
+#
+# A stray file in the pack folder while the package is made (as a shot of a
+# headless run would be) must stay out of it: the package's pack holds
+# exactly the PACK_FILEs.
 set -eu
 build=$1
+source_pack=$2
+shift 2
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-(cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
-deb=$(ls "$scratch"/out/*.deb)
-dpkg-deb --info "$deb" | grep -q "Package: artpack"
-dpkg-deb -x "$deb" "$scratch/root"
-bin="$scratch/root/usr/bin"
-pack="$scratch/root/usr/share/artpack/pack"
-test -x "$bin/artview"
-test -f "$scratch/root/usr/share/man/man1/artview.1"
-test -f "$scratch/root/usr/share/man/man7/pcservices.7"
-
+stray="$source_pack/stray-shot-$$.png"
+cleanup() { rm -rf "$scratch" "$stray"; }
+trap cleanup EXIT
+trap 'cleanup; exit 1' INT TERM
 fail() {
   echo "FAILED: $*" >&2
   exit 1
 }
 
+: >"$stray"
+(cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
+rm -f "$stray"
+deb=$(ls "$scratch"/out/*.deb)
+dpkg-deb --info "$deb" | grep -q "Package: artpack"
+dpkg-deb -x "$deb" "$scratch/root"
+bin="$scratch/root/usr/bin"
+pack="$scratch/root/usr/share/artpack/pack"
+man="$scratch/root/usr/share/man"
+for page in man1/artview.1 man1/picintro.1 man1/logointro.1 man1/vlximage.1 man7/pcservices.7; do
+  test -f "$man/$page" || test -f "$man/$page.gz" || fail "no manual page $page"
+done
+
+printf '%s\n' "$@" | sort >"$scratch/expected"
+ls "$pack" | sort >"$scratch/shipped"
+diff "$scratch/expected" "$scratch/shipped" >&2 || fail "the package's pack is not the pack's own files (< expected, > shipped)"
+
 # The viewer in the installed demo pack: leave the menu at once.
 out=$(cd "$pack" && printf 'key Esc\nidle\nkey Esc\n' | PCSERVICES_DISPLAY=headless "$bin/artview") || fail "artview exit code $?"
 echo "$out" | head -1 | grep -q "^VELTiX ANSI Viewer" || fail "artview printed: $out"
+
+# One's own pack from a copy of the installed one: the image tool makes an
+# opening screen that the installed viewer shows.
+[ -x "$bin/vlximage" ] || fail "vlximage is not installed"
+cp -r "$pack" "$scratch/mypack"
+printf '\033[1;33mMY PACK' >"$scratch/OPENER.ANS"
+"$bin/vlximage" "$scratch/OPENER.ANS" "$scratch/mypack/OPENER.VLX" || fail "vlximage exit code $?"
+(cd "$scratch/mypack" && printf 'idle\nshot opener\nkey Space\nidle\nkey q\n' |
+  PCSERVICES_DISPLAY=headless "$bin/artview" >/dev/null) || fail "artview in the own pack: exit code $?"
+sed -n 2p "$scratch/mypack/opener.txt" | grep -q "^MY PACK" || fail "the own opening screen is not shown"
 
 # The intros: a key typed ahead ends each of them.
 for intro in picintro logointro; do

@@ -1,5 +1,6 @@
 # Generates the pack afresh and compares it byte for byte with the files in
-# the source tree.
+# the source tree; the files it makes, with the pack's README, must be the
+# ones the build installs (PACK_FILES, separated by commas).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/pack ${WORK_DIR}/screens)
 execute_process(COMMAND ${PACKART} ${WORK_DIR}/pack ${WORK_DIR}/screens RESULT_VARIABLE failed)
@@ -28,3 +29,12 @@ foreach(name ${fresh})
     message(FATAL_ERROR "${committed} is not what the generator makes: run the pack_files target")
   endif()
 endforeach()
+
+file(GLOB made RELATIVE ${WORK_DIR}/pack ${WORK_DIR}/pack/*)
+list(APPEND made README.md)
+list(SORT made)
+string(REPLACE "," ";" installed "${PACK_FILES}")
+list(SORT installed)
+if(NOT made STREQUAL installed)
+  message(FATAL_ERROR "the generator makes ${made}, the build installs ${installed}: update ARTPACK_PACK_FILES")
+endif()

@@ -5,11 +5,11 @@
 // bytes and an 8-byte trailer.
 //
 //   vlximage SOURCE.ANS IMAGE.VLX
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <vector>
 
 #include "artview/ansi/ansi_terminal.h"
@@ -26,36 +26,63 @@ constexpr uint8_t kImageTrailer[8] = {'A', 'R', 'T', 'P', 'A', 'C', 'K', 0x1A};
 static_assert(sizeof kImageHeader == kScreenImageHeaderBytes && sizeof kImageTrailer == kScreenImageTrailerBytes,
               "the viewer reads the image it writes");
 
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
 // Nobody watches this machine: time only passes, keys never come.
 class NoFrontend final : public MachineHost {
  public:
   void Sync(SyncReason reason) override {
     if (reason == SyncReason::ProgramIdle) {
       std::fprintf(stderr, "vlximage: the source made the machine wait for a key\n");
-      std::exit(1);
+      std::exit(kExitFailed);
     }
     SetNextSyncTimeNs(INT64_MAX);
   }
   void Event(const MachineEvent&) override {}
   [[noreturn]] void EndProgram(int exitCode) override {
     std::fprintf(stderr, "vlximage: the machine stopped with exit code %d\n", exitCode);
-    std::exit(1);
+    std::exit(kExitFailed);
   }
 };
+
+[[noreturn]] void Fail(const char* what, const char* path, int error) {
+  std::fprintf(stderr, "vlximage: cannot %s %s: %s\n", what, path, std::strerror(error));
+  std::exit(kExitFailed);
+}
+
+// The whole source; a folder opens but fails on the first read.
+std::vector<uint8_t> ReadSource(const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) Fail("read", path, errno);
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  if (std::ferror(file)) Fail("read", path, errno);
+  std::fclose(file);
+  return bytes;
+}
+
+void WriteImage(const char* path) {
+  FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) Fail("write", path, errno);
+  std::fwrite(kImageHeader, 1, sizeof kImageHeader, file);
+  std::fwrite(TextCells(), 1, kTextScreenBytes, file);
+  std::fwrite(kImageTrailer, 1, sizeof kImageTrailer, file);
+  // A full disk may show only when the buffered bytes go out.
+  if (std::fflush(file) != 0 || std::ferror(file)) Fail("write", path, errno);
+  if (std::fclose(file) != 0) Fail("write", path, errno);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: vlximage SOURCE.ANS IMAGE.VLX\n");
-    return 2;
+    return kExitUsage;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "vlximage: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  const std::vector<uint8_t> source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> source = ReadSource(argv[1]);
 
   static NoFrontend host;
   InstallMachineHost(&host);
@@ -71,13 +98,6 @@ int main(int argc, char** argv) {
     AnsiFeed(byte);
   }
 
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(kImageHeader), sizeof kImageHeader);
-  out.write(reinterpret_cast<const char*>(TextCells()), kTextScreenBytes);
-  out.write(reinterpret_cast<const char*>(kImageTrailer), sizeof kImageTrailer);
-  if (!out.flush()) {
-    std::fprintf(stderr, "vlximage: cannot write %s\n", argv[2]);
-    return 1;
-  }
+  WriteImage(argv[2]);
   return 0;
 }
