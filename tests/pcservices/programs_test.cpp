@@ -99,6 +99,10 @@ TEST_F(HeadlessRunTest, RunsThatCannotGoOnEndWith124) {
   const FailedRunCase cases[] = {
       {"scenario used up", "wait 10\n", {}, "no steps left"},
       {"limit passed", "wait 5000\nkey q\n", {{"PCSERVICES_LIMIT_MS", "1000"}}, "PCSERVICES_LIMIT_MS"},
+      {"limit passed at the slowest speed",
+       "key q\n",
+       {{"PCSERVICES_LIMIT_MS", "1000"}, {"PCSERVICES_SPEED", "0.000001"}},
+       "PCSERVICES_LIMIT_MS"},
   };
   for (const FailedRunCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +110,7 @@ TEST_F(HeadlessRunTest, RunsThatCannotGoOnEndWith124) {
     EXPECT_EQ(run.exitCode, 124);
     EXPECT_NE(run.standardError.find(c.message), std::string::npos) << run.standardError;
     EXPECT_NE(run.trace.find(" exit 124"), std::string::npos);
+    EXPECT_EQ(run.trace.find('-'), std::string::npos) << "a negative time:\n" << run.trace;
   }
 }
 
@@ -124,6 +129,8 @@ TEST_F(HeadlessRunTest, BadSettingsAndScenariosEndWith125BeforeTheProgramRuns) {
       {"malformed scenario", "key q\nfly away\n", {}, "line 2"},
       {"unreadable scenario", "", {{"PCSERVICES_SCRIPT", "/nonexistent/scenario"}}, "PCSERVICES_SCRIPT"},
       {"bad speed", "key q\n", {{"PCSERVICES_SPEED", "fast"}}, "PCSERVICES_SPEED"},
+      {"speed too slow to keep machine time", "key q\n", {{"PCSERVICES_SPEED", "0.00000000000000001"}}, "0.000001"},
+      {"number with a sign", "key q\n", {{"PCSERVICES_HEAP_KB", "+16"}}, "PCSERVICES_HEAP_KB"},
   };
   for (const FailedRunCase& c : cases) {
     SCOPED_TRACE(c.name);
