@@ -29,11 +29,18 @@ bool ValidShotName(const std::string& name) {
 
 bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, std::string& error) {
   steps.clear();
+  if (text.size() > kScenarioMaxBytes) {
+    error = "the scenario is longer than its bound of " + std::to_string(kScenarioMaxBytes) + " bytes";
+    return false;
+  }
   std::istringstream lines(text);
   std::string raw;
   int lineNumber = 0;
   while (std::getline(lines, raw)) {
-    ++lineNumber;
+    if (++lineNumber > kScenarioMaxLines) {
+      error = "the scenario has more lines than its bound of " + std::to_string(kScenarioMaxLines);
+      return false;
+    }
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     std::string line = Trim(raw);
     if (line.empty() || line[0] == '#') continue;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "artview/viewer.h"
+#include "pcservices/frontends/scenario.h"
 #include "pcservices/keyboard.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
@@ -123,11 +124,22 @@ TEST_F(HeadlessRunTest, WaitsPassInMachineTimeWhileTheProgramIdles) {
   EXPECT_LT(ms, 2510.0);
 }
 
+// Comment lines of 80 bytes each, one line more than fits in the byte bound.
+std::string ScenarioOfLongComments() {
+  std::string text;
+  while (text.size() <= kScenarioMaxBytes) text += "# " + std::string(77, 'c') + "\n";
+  return text;
+}
+
 TEST_F(HeadlessRunTest, BadSettingsAndScenariosEndWith125BeforeTheProgramRuns) {
   const FailedRunCase cases[] = {
       {"unknown display", "key q\n", {{"PCSERVICES_DISPLAY", "tv"}}, "window, terminal or headless"},
       {"malformed scenario", "key q\nfly away\n", {}, "line 2"},
       {"unreadable scenario", "", {{"PCSERVICES_SCRIPT", "/nonexistent/scenario"}}, "PCSERVICES_SCRIPT"},
+      {"scenario naming a folder", "", {{"PCSERVICES_SCRIPT", "."}}, "PCSERVICES_SCRIPT=. cannot be read"},
+      {"endless scenario file", "", {{"PCSERVICES_SCRIPT", "/dev/zero"}}, "bound of 1048576 bytes"},
+      {"scenario past its byte bound", ScenarioOfLongComments(), {}, "bound of 1048576 bytes"},
+      {"scenario past its line bound", std::string(kScenarioMaxLines, '\n') + "key q\n", {}, "bound of 100000"},
       {"bad speed", "key q\n", {{"PCSERVICES_SPEED", "fast"}}, "PCSERVICES_SPEED"},
       {"speed too slow to keep machine time", "key q\n", {{"PCSERVICES_SPEED", "0.00000000000000001"}}, "0.000001"},
       {"number with a sign", "key q\n", {{"PCSERVICES_HEAP_KB", "+16"}}, "PCSERVICES_HEAP_KB"},
