@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "pcservices/frontends/shots.h"
 #include "pcservices/keyboard.h"
@@ -19,10 +21,7 @@ std::string TimeText(int64_t ns) {
 }  // namespace
 
 Frontend::Frontend(const MachineSettings& settings) : settings_(settings) {
-  scenario_.takeShot = [this](const std::string& name) {
-    std::string error;
-    if (!WriteShot(settings_.shotFolder, name, error)) std::fprintf(stderr, "%s: %s\n", settings_.programName.c_str(), error.c_str());
-  };
+  scenario_.takeShot = [this](const std::string& name) { TakeShot(name); };
 }
 
 Frontend::~Frontend() {
@@ -33,22 +32,57 @@ bool Frontend::Prepare(const std::string& scenarioText, std::string& error) {
   std::vector<ScenarioStep> steps;
   if (!ParseScenario(scenarioText, steps, error)) return false;
   hasScenario_ = !steps.empty();
+  const bool takesShots = std::any_of(steps.begin(), steps.end(),
+                                      [](const ScenarioStep& step) { return step.kind == ScenarioStep::Kind::Shot; });
   scenario_.Load(std::move(steps));
+  std::string why;
+  if (takesShots && !ShotFolderUsable(settings_.shotFolder, why)) {
+    error = "PCSERVICES_OUT=" + settings_.shotFolder + " cannot take shots (" + why +
+            "): use the path of a writable folder";
+    return false;
+  }
   if (settings_.tracePath) {
     trace_ = std::fopen(settings_.tracePath->c_str(), "w");
     if (trace_ == nullptr) {
-      error = "PCSERVICES_TRACE=" + *settings_.tracePath + " cannot be written: use the path of a writable file";
+      error = "PCSERVICES_TRACE=" + *settings_.tracePath + " cannot be written (" + std::strerror(errno) +
+              "): use the path of a writable file";
       return false;
     }
   }
   return true;
 }
 
+void Frontend::ReportLostOutput(const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", settings_.programName.c_str(), what.c_str());
+  outputLost_ = true;
+}
+
+void Frontend::TakeShot(const std::string& name) {
+  // A disk that refused one shot would refuse the next ones too; one line
+  // says so for all of them.
+  if (shotsLost_) return;
+  std::string error;
+  if (WriteShot(settings_.shotFolder, name, error)) return;
+  shotsLost_ = true;
+  ReportLostOutput(error + "; no more shots are written");
+}
+
 void Frontend::Trace(const std::string& line) {
   if (trace_ == nullptr) return;
   std::fputs(line.c_str(), trace_);
   std::fputc('\n', trace_);
-  std::fflush(trace_);
+  if (std::fflush(trace_) == 0 && !std::ferror(trace_)) return;
+  const int cause = errno;
+  std::fclose(trace_);
+  trace_ = nullptr;
+  ReportLostOutput("cannot write the trace " + *settings_.tracePath + ": " + std::strerror(cause) +
+                   "; no more lines are traced");
+}
+
+void Frontend::WriteFinalScreen() {
+  std::string screen = FinalScreenText(FinalOutputInColour());
+  if (std::fwrite(screen.data(), 1, screen.size(), stdout) == screen.size() && std::fflush(stdout) == 0) return;
+  ReportLostOutput(std::string("cannot write the final screen to standard output: ") + std::strerror(errno));
 }
 
 void Frontend::Event(const MachineEvent& event) {
@@ -84,18 +118,22 @@ bool Frontend::FinalOutputInColour() const { return isatty(STDOUT_FILENO) == 1; 
 void Frontend::EndProgram(int exitCode) {
   if (ending_) std::_Exit(exitCode);
   ending_ = true;
-  std::string line = TimeText(MachineTimeNs()) + " exit " + std::to_string(exitCode);
+  const std::string endTime = TimeText(MachineTimeNs());
+  std::string waitingKeys;
   char word[16];
   for (uint16_t key : WaitingKeyWords()) {
     std::snprintf(word, sizeof word, " 0x%04X", key);
-    line += word;
+    waitingKeys += word;
   }
-  Trace(line);
   scenario_.RunRemainingAtEnd();
   Close();
-  std::string screen = FinalScreenText(FinalOutputInColour());
-  std::fwrite(screen.data(), 1, screen.size(), stdout);
-  std::fflush(stdout);
+  WriteFinalScreen();
+  // The exit line comes last, with the code that the run really ends with.
+  auto finalCode = [&] { return outputLost_ && exitCode == 0 ? kExitOutputLost : exitCode; };
+  Trace(endTime + " exit " + std::to_string(finalCode()) + waitingKeys);
+  if (trace_ != nullptr && std::fclose(trace_) != 0)
+    ReportLostOutput("cannot write the trace " + *settings_.tracePath + ": " + std::strerror(errno));
+  trace_ = nullptr;
   std::fflush(stderr);
-  std::exit(exitCode);
+  std::exit(finalCode());
 }

@@ -12,6 +12,9 @@
 #include "pcservices/frontends/settings.h"
 #include "pcservices/machine.h"
 
+// A run that would end with 0 ends with this when a shot, the trace or the
+// final screen could not be written; a program's own failure code stands.
+inline constexpr int kExitOutputLost = 123;
 inline constexpr int kExitScenarioEnded = 124;
 inline constexpr int kExitBadSetting = 125;
 inline constexpr int kExitBreak = 255;
@@ -26,7 +29,8 @@ class Frontend : public MachineHost {
   virtual bool Start(std::string& error) = 0;
   // Whether the frontend paces machine time by the host's clock.
   virtual bool RealTime() const = 0;
-  // Loads the scenario and opens the trace; false with a message.
+  // Loads the scenario, checks the shot folder when there are shots and
+  // opens the trace; false with a message.
   bool Prepare(const std::string& scenarioText, std::string& error);
 
   void Event(const MachineEvent& event) final;
@@ -59,9 +63,16 @@ class Frontend : public MachineHost {
   bool hasScenario_ = false;
 
  private:
+  void TakeShot(const std::string& name);
   void Trace(const std::string& line);
+  // Reports a lost output on standard error; the run will end with
+  // kExitOutputLost.
+  void ReportLostOutput(const std::string& what);
+  void WriteFinalScreen();
   FILE* trace_ = nullptr;
   bool ending_ = false;
+  bool outputLost_ = false;
+  bool shotsLost_ = false;
 };
 
 std::unique_ptr<Frontend> MakeHeadlessFrontend(const MachineSettings& settings);

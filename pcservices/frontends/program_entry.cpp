@@ -1,15 +1,17 @@
 #include "pcservices/program_entry.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <cstdlib>
+#include <cstring>
 
 #include "pcservices/dos_files.h"
 #include "pcservices/frontends/frontend.h"
+#include "pcservices/frontends/scenario.h"
 #include "pcservices/heap.h"
 #include "pcservices/host_files.h"
 #include "pcservices/machine.h"
@@ -22,17 +24,38 @@ namespace {
   std::exit(kExitBadSetting);
 }
 
+// Reads at most one byte past the scenario's bound, so that an endless
+// input is refused by the parser instead of filling the memory.
+bool ReadBoundedText(int fd, std::string& text) {
+  text.clear();
+  char buffer[65536];
+  while (text.size() <= kScenarioMaxBytes) {
+    size_t wanted = std::min(sizeof buffer, kScenarioMaxBytes + 1 - text.size());
+    ssize_t got = read(fd, buffer, wanted);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  return true;
+}
+
 bool ReadScenario(const MachineSettings& settings, std::string& text, std::string& error) {
   if (settings.scriptPath) {
-    std::ifstream file(*settings.scriptPath, std::ios::binary);
-    if (!file) {
-      error = "PCSERVICES_SCRIPT=" + *settings.scriptPath + " cannot be read: use the path of a scenario file";
-      return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return true;
+    int fd = open(settings.scriptPath->c_str(), O_RDONLY | O_CLOEXEC);
+    const bool readWhole = fd >= 0 && ReadBoundedText(fd, text);
+    const int cause = errno;
+    if (fd >= 0) close(fd);
+    if (!readWhole)
+      error = "PCSERVICES_SCRIPT=" + *settings.scriptPath + " cannot be read (" + std::strerror(cause) +
+              "): use the path of a scenario file";
+    return readWhole;
   }
-  text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  if (!ReadBoundedText(STDIN_FILENO, text)) {
+    error = std::string("the scenario on standard input cannot be read (") + std::strerror(errno) +
+            "): give one there or name a file in PCSERVICES_SCRIPT";
+    return false;
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "pcservices/cp437.h"
+#include "pcservices/frontends/settings.h"
 #include "pcservices/keyboard.h"
 #include "pcservices/machine.h"
 
@@ -28,11 +29,18 @@ bool ValidShotName(const std::string& name) {
 
 bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, std::string& error) {
   steps.clear();
+  if (text.size() > kScenarioMaxBytes) {
+    error = "the scenario is longer than its bound of " + std::to_string(kScenarioMaxBytes) + " bytes";
+    return false;
+  }
   std::istringstream lines(text);
   std::string raw;
   int lineNumber = 0;
   while (std::getline(lines, raw)) {
-    ++lineNumber;
+    if (++lineNumber > kScenarioMaxLines) {
+      error = "the scenario has more lines than its bound of " + std::to_string(kScenarioMaxLines);
+      return false;
+    }
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     std::string line = Trim(raw);
     if (line.empty() || line[0] == '#') continue;
@@ -73,9 +81,9 @@ bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, st
       step.kind = ScenarioStep::Kind::Idle;
     } else if (word == "wait") {
       step.kind = ScenarioStep::Kind::Wait;
-      char* end = nullptr;
-      double ms = std::strtod(rest.c_str(), &end);
-      if (rest.empty() || *end != '\0' || !(ms >= 0) || ms > 1e12) return fail("wait needs milliseconds");
+      double ms = 0;
+      // A wait past the longest limit could never end.
+      if (!ParseDecimalNumber(Trim(rest), ms) || ms > kLongestLimitMs) return fail("wait needs milliseconds");
       step.waitNs = static_cast<int64_t>(ms * 1e6);
     } else if (word == "shot") {
       step.kind = ScenarioStep::Kind::Shot;

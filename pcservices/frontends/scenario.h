@@ -9,6 +9,7 @@
 // Blank lines and lines starting with '#' are ignored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +25,13 @@ struct ScenarioStep {
   int line = 0;
 };
 
+// The bounds of a scenario, far above any session a person or a test would
+// script; an endless input is refused after reading one byte past them.
+inline constexpr size_t kScenarioMaxBytes = 1024 * 1024;
+inline constexpr int kScenarioMaxLines = 100'000;
+
+// False with a one-line message for a malformed step or a scenario past its
+// bounds.
 bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, std::string& error);
 
 class ScenarioRunner {

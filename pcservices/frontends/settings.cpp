@@ -1,24 +1,55 @@
 #include "pcservices/frontends/settings.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cstring>
+
+#include "pcservices/machine.h"
+#include "pcservices/vga_services.h"
 
 extern char** environ;
 
 namespace {
 
+// A run ends within its limit plus one step of machine time; a scenario's
+// wait may start just before the limit. The longest step is the largest
+// single cost (clearing the mode 0x13 frame buffer) at the slowest speed,
+// or the longest pause a program can ask for.
+constexpr double kLongestStepNs =
+    std::max(kFrameBufferSize * kVideoMemoryByteCostNs / kSlowestSpeed, INT_MAX * 1e6);
+static_assert(2 * (kLongestLimitMs * 1e6) + kLongestStepNs < INT64_MAX / 2.0,
+              "machine time could overflow within a run");
+
+bool AllDigits(const char* first, const char* last) {
+  return first < last && std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool ParseWhole(const std::string& text, long long& value, long long minimum, long long maximum) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || parsed < minimum || parsed > maximum) return false;
+  int64_t parsed = 0;
+  if (!ParseWholeNumber(text, parsed) || parsed < minimum || parsed > maximum) return false;
   value = parsed;
   return true;
 }
 
 }  // namespace
+
+bool ParseWholeNumber(const std::string& text, int64_t& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (!AllDigits(first, last)) return false;
+  auto [end, error] = std::from_chars(first, last, value);
+  return error == std::errc() && end == last;
+}
+
+bool ParseDecimalNumber(const std::string& text, double& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const char* point = std::find(first, last, '.');
+  if (!AllDigits(first, point) || (point != last && !AllDigits(point + 1, last))) return false;
+  auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+  return error == std::errc() && end == last;
+}
 
 std::map<std::string, std::string> MachineEnvironment() {
   std::map<std::string, std::string> variables;
@@ -57,8 +88,8 @@ bool ParseMachineSettings(const std::map<std::string, std::string>& environment,
     settings.shotFolder = *v;
   }
   if (const std::string* v = value("PCSERVICES_LIMIT_MS")) {
-    if (!ParseWhole(*v, number, 1, 1'000'000'000'000LL))
-      return fail("PCSERVICES_LIMIT_MS", *v, "a whole number of milliseconds from 1");
+    if (!ParseWhole(*v, number, 1, kLongestLimitMs))
+      return fail("PCSERVICES_LIMIT_MS", *v, "a whole number of milliseconds from 1 to 1000000000000");
     settings.limitMs = number;
   }
   if (const std::string* v = value("PCSERVICES_TRACE")) {
@@ -66,12 +97,14 @@ bool ParseMachineSettings(const std::map<std::string, std::string>& environment,
     settings.tracePath = *v;
   }
   if (const std::string* v = value("PCSERVICES_SPEED")) {
-    char* end = nullptr;
-    double factor = std::strtod(v->c_str(), &end);
+    double factor = 0;
     if (*v == "486") settings.speed = 1.0;
     else if (*v == "unlimited") settings.speed = 0.0;
-    else if (!v->empty() && *end == '\0' && factor > 0 && factor <= 1e6) settings.speed = factor;
-    else return fail("PCSERVICES_SPEED", *v, "486, unlimited, or a factor of the 486's speed such as 2 or 0.5");
+    else if (ParseDecimalNumber(*v, factor) && factor >= kSlowestSpeed && factor <= kFastestSpeed)
+      settings.speed = factor;
+    else
+      return fail("PCSERVICES_SPEED", *v,
+                  "486, unlimited, or a factor of the 486's speed from 0.000001 to 1000000 such as 2 or 0.5");
   }
   if (const std::string* v = value("PCSERVICES_HEAP_KB")) {
     if (!ParseWhole(*v, number, 0, 1024 * 1024))

@@ -7,6 +7,12 @@
 #include <optional>
 #include <string>
 
+// Ranges of the number settings. The slowest speed and the longest limit
+// keep machine time far from the end of its 64-bit range in every run.
+inline constexpr int64_t kLongestLimitMs = 1'000'000'000'000;  // 31 years
+inline constexpr double kSlowestSpeed = 0.000001;
+inline constexpr double kFastestSpeed = 1000000;
+
 enum class DisplayChoice { Automatic, Window, Terminal, Headless };
 
 struct MachineSettings {
@@ -30,3 +36,8 @@ struct MachineSettings {
 bool ParseMachineSettings(const std::map<std::string, std::string>& environment, MachineSettings& settings,
                           std::string& error);
 std::map<std::string, std::string> MachineEnvironment();
+
+// Numbers in settings and scenarios are plain decimal: digits, with at most
+// one point between digits for a fraction; no blank, sign, exponent or hex.
+bool ParseWholeNumber(const std::string& text, int64_t& value);
+bool ParseDecimalNumber(const std::string& text, double& value);

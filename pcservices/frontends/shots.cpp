@@ -1,10 +1,14 @@
 #include "pcservices/frontends/shots.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 #include "pcservices/cp437.h"
@@ -14,15 +18,60 @@
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+// The picture as a PNG file's bytes; libpng reports nothing itself, its
+// failure ends the shot.
+bool EncodePng(const Picture& picture, std::string& bytes) {
+  png_structp png = png_create_write_struct(
+      PNG_LIBPNG_VER_STRING, nullptr, [](png_structp failed, png_const_charp) { png_longjmp(failed, 1); },
+      [](png_structp, png_const_charp) {});
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp to, png_bytep data, size_t count) {
+        static_cast<std::string*>(png_get_io_ptr(to))->append(reinterpret_cast<const char*>(data), count);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(static_cast<size_t>(picture.width) * 3);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      uint32_t pixel = picture.pixels[static_cast<size_t>(y) * picture.width + x];
+      row[x * 3 + 0] = static_cast<png_byte>(pixel >> 16);
+      row[x * 3 + 1] = static_cast<png_byte>(pixel >> 8);
+      row[x * 3 + 2] = static_cast<png_byte>(pixel);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
 
-bool WriteBytes(const std::string& path, const void* bytes, size_t count) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  return std::fwrite(bytes, 1, count, file.get()) == count;
+// False with the host's reason when the file cannot be opened, any write
+// fails or the close reports a failure (a full disk may show only there).
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& why) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written >= 0) done += static_cast<size_t>(written);
+    else if (errno != EINTR) break;
+  }
+  why.clear();
+  if (done < bytes.size()) why = std::strerror(errno);
+  if (close(fd) != 0 && why.empty()) why = std::strerror(errno);
+  return why.empty();
 }
 
 // The row's text as UTF-8, trailing blanks dropped.
@@ -75,35 +124,6 @@ std::string ColouredRowText(int row) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const Picture& picture) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(picture.width) * 3);
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      uint32_t pixel = picture.pixels[static_cast<size_t>(y) * picture.width + x];
-      row[x * 3 + 0] = static_cast<png_byte>(pixel >> 16);
-      row[x * 3 + 1] = static_cast<png_byte>(pixel >> 8);
-      row[x * 3 + 2] = static_cast<png_byte>(pixel);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 std::string ShotText() {
   BiosCursor cursor = BiosCursorPosition();
   char header[128];
@@ -116,23 +136,64 @@ std::string ShotText() {
   return text;
 }
 
+bool ShotFolderUsable(const std::string& folder, std::string& why) {
+  struct stat status {};
+  if (stat(folder.c_str(), &status) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    why = "not a folder";
+    return false;
+  }
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 bool WriteShot(const std::string& folder, const std::string& name, std::string& error) {
-  const std::string base = folder + "/" + name;
   Picture picture;
   RenderMachine(FrameNumberAt(MachineTimeNs()), RenderOptions{}, picture);
-  std::string text = ShotText();
-  bool ok = WritePng(base + ".png", picture) && WriteBytes(base + ".txt", text.data(), text.size());
-  if (ok) {
-    if (CurrentVideoMode() == kVideoMode13h) {
-      std::vector<uint8_t> cells(FrameBuffer(), FrameBuffer() + kFrameBufferSize);
-      cells.insert(cells.end(), DacEntries(), DacEntries() + kPaletteBytes);
-      ok = WriteBytes(base + ".cells", cells.data(), cells.size());
-    } else {
-      ok = WriteBytes(base + ".cells", TextCells(), kTextScreenBytes);
-    }
+  struct ShotFile {
+    const char* extension;
+    std::string bytes;
+  };
+  ShotFile files[] = {{".png", ""}, {".txt", ShotText()}, {".cells", ""}};
+  if (CurrentVideoMode() == kVideoMode13h) {
+    files[2].bytes.assign(reinterpret_cast<const char*>(FrameBuffer()), kFrameBufferSize);
+    files[2].bytes.append(reinterpret_cast<const char*>(DacEntries()), kPaletteBytes);
+  } else {
+    files[2].bytes.assign(reinterpret_cast<const char*>(TextCells()), kTextScreenBytes);
   }
-  if (!ok) error = "cannot write the shot " + base + ".png/.txt/.cells";
-  return ok;
+  const std::string base = folder + "/" + name;
+  if (!EncodePng(picture, files[0].bytes)) {
+    error = "cannot write the shot " + base + ".png: the picture cannot be encoded";
+    return false;
+  }
+  // All three files are written whole under temporary names before any
+  // takes its own, so that a failure leaves no cut-off file under a shot's
+  // name.
+  const std::string temporary = "." + std::to_string(getpid()) + ".tmp";
+  const char* failed = nullptr;
+  std::string why;
+  for (const ShotFile& file : files) {
+    if (WriteWholeFile(base + file.extension + temporary, file.bytes, why)) continue;
+    failed = file.extension;
+    break;
+  }
+  for (const ShotFile& file : files) {
+    if (failed != nullptr) break;
+    const std::string path = base + file.extension;
+    if (std::rename((path + temporary).c_str(), path.c_str()) == 0) continue;
+    why = std::strerror(errno);
+    failed = file.extension;
+  }
+  if (failed == nullptr) return true;
+  for (const ShotFile& file : files) unlink((base + file.extension + temporary).c_str());
+  error = "cannot write the shot " + base + failed + ": " + why;
+  return false;
 }
 
 std::string FinalScreenText(bool colour) {

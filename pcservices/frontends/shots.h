@@ -6,9 +6,11 @@
 
 #include "pcservices/renderer.h"
 
-bool WritePng(const std::string& path, const Picture& picture);
+// Whether shots can be written into the folder; false with the reason.
+bool ShotFolderUsable(const std::string& folder, std::string& why);
 
-// Writes NAME.png, NAME.txt and NAME.cells into the folder.
+// Writes NAME.png, NAME.txt and NAME.cells into the folder, each whole or
+// not at all; false with a one-line message naming the file and the cause.
 bool WriteShot(const std::string& folder, const std::string& name, std::string& error);
 
 // The header line and rows of NAME.txt.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "artview/viewer.h"
+#include "pcservices/frontends/scenario.h"
 #include "pcservices/keyboard.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
@@ -99,6 +100,10 @@ TEST_F(HeadlessRunTest, RunsThatCannotGoOnEndWith124) {
   const FailedRunCase cases[] = {
       {"scenario used up", "wait 10\n", {}, "no steps left"},
       {"limit passed", "wait 5000\nkey q\n", {{"PCSERVICES_LIMIT_MS", "1000"}}, "PCSERVICES_LIMIT_MS"},
+      {"limit passed at the slowest speed",
+       "key q\n",
+       {{"PCSERVICES_LIMIT_MS", "1000"}, {"PCSERVICES_SPEED", "0.000001"}},
+       "PCSERVICES_LIMIT_MS"},
   };
   for (const FailedRunCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +111,7 @@ TEST_F(HeadlessRunTest, RunsThatCannotGoOnEndWith124) {
     EXPECT_EQ(run.exitCode, 124);
     EXPECT_NE(run.standardError.find(c.message), std::string::npos) << run.standardError;
     EXPECT_NE(run.trace.find(" exit 124"), std::string::npos);
+    EXPECT_EQ(run.trace.find('-'), std::string::npos) << "a negative time:\n" << run.trace;
   }
 }
 
@@ -118,12 +124,28 @@ TEST_F(HeadlessRunTest, WaitsPassInMachineTimeWhileTheProgramIdles) {
   EXPECT_LT(ms, 2510.0);
 }
 
+// Comment lines of 80 bytes each, one line more than fits in the byte bound.
+std::string ScenarioOfLongComments() {
+  std::string text;
+  while (text.size() <= kScenarioMaxBytes) text += "# " + std::string(77, 'c') + "\n";
+  return text;
+}
+
 TEST_F(HeadlessRunTest, BadSettingsAndScenariosEndWith125BeforeTheProgramRuns) {
   const FailedRunCase cases[] = {
       {"unknown display", "key q\n", {{"PCSERVICES_DISPLAY", "tv"}}, "window, terminal or headless"},
       {"malformed scenario", "key q\nfly away\n", {}, "line 2"},
       {"unreadable scenario", "", {{"PCSERVICES_SCRIPT", "/nonexistent/scenario"}}, "PCSERVICES_SCRIPT"},
+      {"scenario naming a folder", "", {{"PCSERVICES_SCRIPT", "."}}, "PCSERVICES_SCRIPT=. cannot be read"},
+      {"endless scenario file", "", {{"PCSERVICES_SCRIPT", "/dev/zero"}}, "bound of 1048576 bytes"},
+      {"scenario past its byte bound", ScenarioOfLongComments(), {}, "bound of 1048576 bytes"},
+      {"scenario past its line bound", std::string(kScenarioMaxLines, '\n') + "key q\n", {}, "bound of 100000"},
       {"bad speed", "key q\n", {{"PCSERVICES_SPEED", "fast"}}, "PCSERVICES_SPEED"},
+      {"speed too slow to keep machine time", "key q\n", {{"PCSERVICES_SPEED", "0.00000000000000001"}}, "0.000001"},
+      {"number with a sign", "key q\n", {{"PCSERVICES_HEAP_KB", "+16"}}, "PCSERVICES_HEAP_KB"},
+      {"shot folder missing", "shot a\n", {{"PCSERVICES_OUT", "missing"}}, "PCSERVICES_OUT=missing"},
+      {"shot folder is a file", "shot a\n", {{"PCSERVICES_OUT", "CONFIG.DAT"}}, "PCSERVICES_OUT=CONFIG.DAT"},
+      {"trace into a folder", "key q\n", {{"PCSERVICES_TRACE", "."}}, "PCSERVICES_TRACE=."},
   };
   for (const FailedRunCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,6 +155,57 @@ TEST_F(HeadlessRunTest, BadSettingsAndScenariosEndWith125BeforeTheProgramRuns) {
     EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1);
     EXPECT_TRUE(run.standardOutput.empty());
     EXPECT_TRUE(run.trace.empty());
+  }
+}
+
+// The files in the run's folder, the scratch files of the run aside.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename() != ".run") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(HeadlessRunTest, ShotsLeaveOnlyTheirThreeFiles) {
+  ProgramRun run = Run("idle\nshot menu\nkey q\n");
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(FilesIn(folder_), (std::vector<std::string>{"CONFIG.DAT", "menu.cells", "menu.png", "menu.txt"}));
+}
+
+TEST_F(HeadlessRunTest, AnOutputThatCannotBeWrittenIsReportedOnceAndEndsTheRunWith123) {
+  struct Case {
+    const char* name;
+    std::string scenario;
+    std::map<std::string, std::string> extra;
+    long fileSizeLimit;  // bytes a file may grow to, as on a disk that is full past them
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"shots on a full disk", "idle\nshot menu\nshot again\nkey q\n", {}, 1024, 123, "cannot write the shot ./menu.png"},
+      {"trace on a full device", "key q\n", {{"PCSERVICES_TRACE", "/dev/full"}}, -1, 123, "cannot write the trace /dev/full"},
+      {"final screen on a full disk", "key q\n", {}, 300, 123, "cannot write the final screen to standard output"},
+      {"a failure of the program stands",
+       "key q\n",
+       {{"PCSERVICES_TRACE", "/dev/full"}, {"PCSERVICES_HEAP_KB", "0"}},
+       -1,
+       203,
+       "cannot write the trace"},
+      {"a scenario used up stands", "idle\nshot menu\n", {}, 1024, 124, "cannot write the shot ./menu.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    scratch.Write("CONFIG.DAT", "#B\r\n");
+    ProgramRun run = RunHeadless(ARTVIEW_PATH, scratch.path(), c.scenario, c.extra, c.fileSizeLimit);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
+    EXPECT_NE(run.standardError.find(c.message), std::string::npos) << run.standardError;
+    size_t reports = 0;
+    for (size_t at = 0; (at = run.standardError.find("cannot write", at)) != std::string::npos; ++at) ++reports;
+    EXPECT_EQ(reports, 1u) << run.standardError;
+    // Nothing cut off under a shot's name, and no temporary file left.
+    EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"CONFIG.DAT"});
   }
 }
 

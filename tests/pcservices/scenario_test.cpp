@@ -22,8 +22,9 @@ TEST(Scenario, StepsParse) {
 }
 
 TEST(Scenario, MalformedStepsAreRefusedWithTheirLine) {
-  const char* bad[] = {"key", "key Bogus", "wait", "wait soon", "wait -1", "shot", "shot ../x", "shot a/b",
-                       "idle now", "jump 3", "type"};
+  const char* bad[] = {"key",      "key Bogus", "wait",     "wait soon", "wait -1",  "wait 1e3",
+                       "wait 0x10", "wait +5",  "wait 5.",  "wait inf",  "wait 1000000000001", "shot",
+                       "shot ../x", "shot a/b", "idle now", "jump 3",    "type"};
   for (const char* text : bad) {
     std::vector<ScenarioStep> steps;
     std::string error;
@@ -45,6 +46,22 @@ TEST(Settings, ValuesAreCheckedAndNamed) {
       {"PCSERVICES_SPEED", "2.5", true},        {"PCSERVICES_SPEED", "-1", false},
       {"PCSERVICES_HEAP_KB", "16", true},       {"PCSERVICES_HEAP_KB", "lots", false},
       {"PCSERVICES_ASPECT", "off", true},       {"PCSERVICES_DOTS", "7", false},
+      // Numbers are plain decimal: no blanks, signs, exponents or hex.
+      {"PCSERVICES_LIMIT_MS", " 100", false},   {"PCSERVICES_LIMIT_MS", "+100", false},
+      {"PCSERVICES_LIMIT_MS", "100 ", false},   {"PCSERVICES_LIMIT_MS", "0100", true},
+      {"PCSERVICES_HEAP_KB", "+16", false},     {"PCSERVICES_HEAP_KB", "0x10", false},
+      {"PCSERVICES_SCALE", " 2", false},        {"PCSERVICES_SCALE", "-1", false},
+      {"PCSERVICES_LIMIT_MS", "99999999999999999999", false},
+      {"PCSERVICES_SPEED", "1e3", false},       {"PCSERVICES_SPEED", "0x10", false},
+      {"PCSERVICES_SPEED", " 2", false},        {"PCSERVICES_SPEED", "+2", false},
+      {"PCSERVICES_SPEED", "2.", false},        {"PCSERVICES_SPEED", ".5", false},
+      {"PCSERVICES_SPEED", "inf", false},       {"PCSERVICES_SPEED", "nan", false},
+      {"PCSERVICES_SPEED", "0.5", true},
+      // Speeds so slow that machine time could overflow are refused.
+      {"PCSERVICES_SPEED", "0.000001", true},   {"PCSERVICES_SPEED", "0.0000009", false},
+      {"PCSERVICES_SPEED", "0.00000000000000001", false},
+      {"PCSERVICES_SPEED", "1000000", true},    {"PCSERVICES_SPEED", "1000000.1", false},
+      {"PCSERVICES_LIMIT_MS", "1000000000000", true}, {"PCSERVICES_LIMIT_MS", "1000000000001", false},
   };
   for (const Case& c : cases) {
     MachineSettings settings;

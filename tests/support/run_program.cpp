@@ -1,9 +1,11 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,7 +46,7 @@ std::vector<std::string> TraceWithoutTimes(const std::string& trace) {
 }
 
 ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& scenario,
-                       const std::map<std::string, std::string>& extra) {
+                       const std::map<std::string, std::string>& extra, long fileSizeLimit) {
   namespace fs = std::filesystem;
   const fs::path io = fs::path(folder) / ".run";
   fs::create_directories(io);
@@ -69,6 +71,12 @@ ProgramRun RunHeadless(const std::string& program, const std::string& folder, co
         unsetenv(name.c_str());
       else
         setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (fileSizeLimit >= 0) {
+      // The write past the limit fails with EFBIG instead of killing the program.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
     }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);

@@ -15,9 +15,11 @@ struct ProgramRun {
 
 // program: the path of the executable; folder: where it runs (its drive);
 // scenario: the steps, given on standard input; extra: more settings (an
-// empty value unsets the variable).
+// empty value unsets the variable); fileSizeLimit: when not negative, the
+// largest file the program may write, past which writes fail as on a full
+// disk (standard output and error included).
 ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& scenario,
-                       const std::map<std::string, std::string>& extra = {});
+                       const std::map<std::string, std::string>& extra = {}, long fileSizeLimit = -1);
 
 std::string ReadFileBytes(const std::string& path);
 
