@@ -52,7 +52,7 @@ int DosErrorOf(HostFileError error) {
     case HostFileError::None: return kDosOk;
     case HostFileError::NotFound: return kDosFileNotFound;
     case HostFileError::NotADirectory: return kDosPathNotFound;
-    case HostFileError::IsADirectory: return kDosAccessDenied;
+    case HostFileError::NotARegularFile: return kDosAccessDenied;  // DOS opens no folder as a file
     case HostFileError::AccessDenied: return kDosAccessDenied;
     case HostFileError::TooManyOpen: return kDosTooManyOpenFiles;
     case HostFileError::Io: return kDosReadFault;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class HostFileError { None, NotFound, NotADirectory, IsADirectory, AccessDenied, TooManyOpen, Io };
+enum class HostFileError { None, NotFound, NotADirectory, NotARegularFile, AccessDenied, TooManyOpen, Io };
 
 struct HostDirectoryEntry {
   std::string name;
@@ -18,6 +18,8 @@ class HostFiles {
  public:
   virtual ~HostFiles() = default;
   virtual HostFileError ListDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) = 0;
+  // Regular files only: a folder, FIFO, socket or device (directly or
+  // through a link) gives NotARegularFile, and opening never blocks.
   virtual HostFileError OpenForReading(const std::string& path, int& hostHandle) = 0;
   virtual HostFileError Read(int hostHandle, uint8_t* bytes, size_t count, size_t& got) = 0;
   virtual HostFileError Size(int hostHandle, uint64_t& size) = 0;

@@ -2,7 +2,12 @@
 // error numbers of failures.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "pcservices/dos_files.h"
 #include "pcservices/host_files.h"
@@ -136,6 +141,58 @@ TEST_F(DosFilesTest, FifteenHandlesAtMost) {
   for (DosFile& file : files) DosClose(file);
 }
 
+// The drive serves regular files and folders only. Anything else would
+// block in open (a FIFO without a writer) or never end (a device), so it
+// opens as a folder does: access denied, at once.
+TEST_F(DosFilesTest, OnlyRegularFilesOpen) {
+  ScratchFolder folder;
+  const std::filesystem::path root = folder.path();
+  folder.Write("PIECE.ANS", "art");
+  folder.MakeFolder("ART");
+  ASSERT_EQ(mkfifo((root / "PIPE.ANS").c_str(), 0644), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (root / "SOCKET.ANS").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_symlink("/dev/zero", root / "ZERO.ANS");
+  std::filesystem::create_symlink("PIPE.ANS", root / "PIPELINK.ANS");
+  std::filesystem::create_symlink("ART", root / "ARTLINK");
+  std::filesystem::create_symlink("PIECE.ANS", root / "LINK.ANS");
+  std::filesystem::create_symlink("GONE.ANS", root / "DANGLING.ANS");
+
+  struct Case {
+    const char* name;
+    int error;
+  };
+  const Case cases[] = {
+      {"PIPE.ANS", kDosAccessDenied},     // a FIFO
+      {"PIPELINK.ANS", kDosAccessDenied}, // a FIFO through a link
+      {"SOCKET.ANS", kDosAccessDenied},
+      {"ZERO.ANS", kDosAccessDenied},     // a device through a link
+      {"ART", kDosAccessDenied},
+      {"ARTLINK", kDosAccessDenied},      // a folder through a link
+      {"LINK.ANS", kDosOk},               // a regular file through a link
+      {"DANGLING.ANS", kDosFileNotFound},
+      {"PIPE.ANS\\X.ANS", kDosPathNotFound},
+      {"ZERO.ANS\\X.ANS", kDosPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DosFile file;
+    EXPECT_EQ(DosOpen(c.name, file), c.error);
+    if (c.error != kDosOk) continue;
+    uint8_t bytes[8] = {};
+    size_t got = 0;
+    EXPECT_EQ(DosReadBlock(file, bytes, sizeof bytes, got), kDosOk);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "art");
+    DosClose(file);
+  }
+  close(listener);
+}
+
 // Host failures that a test cannot make with real files as root.
 class FailingHostFiles final : public HostFiles {
  public:
@@ -170,7 +227,7 @@ TEST_F(DosFilesTest, HostFailuresBecomeDosErrorNumbers) {
   const Case cases[] = {
       {HostFileError::AccessDenied, HostFileError::None, kDosAccessDenied, kDosOk},
       {HostFileError::TooManyOpen, HostFileError::None, kDosTooManyOpenFiles, kDosOk},
-      {HostFileError::IsADirectory, HostFileError::None, kDosAccessDenied, kDosOk},
+      {HostFileError::NotARegularFile, HostFileError::None, kDosAccessDenied, kDosOk},
       {HostFileError::None, HostFileError::Io, kDosOk, kDosReadFault},
   };
   for (const Case& c : cases) {
