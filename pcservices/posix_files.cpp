@@ -27,15 +27,12 @@ HostFileError ErrorOf(int error) {
 
 class PosixFiles final : public HostFiles {
  public:
-  HostFileError ListDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) override {
+  HostFileError ListDirectory(const std::string& path, std::vector<std::string>& names) override {
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) return ErrorOf(errno);
     while (dirent* entry = readdir(dir)) {
       std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      struct stat info {};
-      bool isDirectory = stat((path + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-      entries.push_back({name, isDirectory});
+      if (name != "." && name != "..") names.push_back(std::move(name));
     }
     closedir(dir);
     return HostFileError::None;

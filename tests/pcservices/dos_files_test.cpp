@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "pcservices/dos_files.h"
 #include "pcservices/host_files.h"
@@ -193,13 +195,100 @@ TEST_F(DosFilesTest, OnlyRegularFilesOpen) {
   close(listener);
 }
 
+// A drive held in memory that counts what the DOS names cost the host. Its
+// folders list their names in the order given, not sorted.
+class CountingHostFiles final : public HostFiles {
+ public:
+  std::map<std::string, std::vector<std::string>> folders;  // host path -> entry names
+  std::set<std::string> files;                                // host paths
+  int listings = 0;
+  int opens = 0;
+  std::string opened;
+
+  HostFileError ListDirectory(const std::string& path, std::vector<std::string>& names) override {
+    ++listings;
+    auto folder = folders.find(path);
+    if (folder == folders.end()) return files.contains(path) ? HostFileError::NotADirectory : HostFileError::NotFound;
+    names = folder->second;
+    return HostFileError::None;
+  }
+  HostFileError OpenForReading(const std::string& path, int& handle) override {
+    ++opens;
+    if (folders.contains(path)) return HostFileError::NotARegularFile;
+    if (!files.contains(path)) return HostFileError::NotFound;
+    opened = path;
+    handle = 3;
+    return HostFileError::None;
+  }
+  HostFileError Read(int, uint8_t*, size_t, size_t& got) override {
+    got = 0;
+    return HostFileError::None;
+  }
+  HostFileError Size(int, uint64_t& size) override {
+    size = 0;
+    return HostFileError::None;
+  }
+  HostFileError Close(int) override { return HostFileError::None; }
+
+  void AddFolder(const std::string& path, std::vector<std::string> names, int fillers) {
+    for (int i = 0; i < fillers; ++i) names.push_back("FILLER" + std::to_string(i) + ".ANS");
+    folders[path] = names;
+    for (const std::string& name : names)
+      if (!folders.contains(path + "/" + name)) files.insert(path + "/" + name);
+  }
+};
+
+// A name resolves with one look at each folder on its way and one open:
+// the exact name, else the first equal in any letter case in sorted order,
+// whatever order the host lists them in.
+TEST_F(DosFilesTest, NamesResolveWithOneListingPerFolderAndOneOpen) {
+  CountingHostFiles drive;
+  drive.AddFolder("D/Pieces/Deep", {"y.ans"}, 0);
+  drive.AddFolder("D/Pieces", {"x.ans", "Deep"}, 10'000);
+  // Sorted, the first two come last: ART.ANS, Art.ans, art.ans; PIECES, Pieces.
+  drive.AddFolder("D", {"art.ans", "Art.ans", "ART.ANS", "Pieces", "PIECES", "ALONE.ANS"}, 10'000);
+  InstallHostFiles(&drive);
+  SetDosDriveRoot("D");
+  struct Case {
+    const char* name;
+    int error;
+    const char* opened;
+    int listings;
+  };
+  const Case cases[] = {
+      {"art.ans", kDosOk, "D/art.ans", 1},
+      {"Art.ans", kDosOk, "D/Art.ans", 1},
+      {"aRT.ANS", kDosOk, "D/ART.ANS", 1},  // no exact name: the first in sorted order
+      {"alone.ans", kDosOk, "D/ALONE.ANS", 1},
+      {"Pieces\\X.ANS", kDosOk, "D/Pieces/x.ans", 2},
+      {"Pieces\\deep\\Y.ANS", kDosOk, "D/Pieces/Deep/y.ans", 3},
+      {"pieces\\X.ANS", kDosPathNotFound, "", 2},  // PIECES comes first, and is a file
+      {"PIECES", kDosOk, "D/PIECES", 1},
+      {"Pieces", kDosAccessDenied, "", 1},          // a folder where a file is wanted
+      {"MISSING.ANS", kDosFileNotFound, "", 1},
+      {"NOPE\\X.ANS", kDosPathNotFound, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drive.listings = drive.opens = 0;
+    drive.opened.clear();
+    DosFile file;
+    EXPECT_EQ(DosOpen(c.name, file), c.error);
+    EXPECT_EQ(drive.opened, c.opened);
+    EXPECT_EQ(drive.listings, c.listings);
+    EXPECT_LE(drive.opens, 1);
+    if (c.error == kDosOk) DosClose(file);
+  }
+  InstallHostFiles(PosixHostFiles());
+}
+
 // Host failures that a test cannot make with real files as root.
 class FailingHostFiles final : public HostFiles {
  public:
   HostFileError openError = HostFileError::None;
   HostFileError readError = HostFileError::None;
-  HostFileError ListDirectory(const std::string&, std::vector<HostDirectoryEntry>& entries) override {
-    entries.push_back({"CONFIG.DAT", false});
+  HostFileError ListDirectory(const std::string&, std::vector<std::string>& names) override {
+    names.push_back("CONFIG.DAT");
     return HostFileError::None;
   }
   HostFileError OpenForReading(const std::string&, int& handle) override {
