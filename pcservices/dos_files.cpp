@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <vector>
 
 #include "pcservices/host_files.h"
@@ -145,6 +146,10 @@ int PeekByte(OpenDosFile& open, uint8_t& byte, bool& has) {
     open.position = 0;
     open.length = got;
     if (got == 0) open.hostAtEnd = true;
+    // Bytes from the disk cost machine time, so that a file without end
+    // runs into the run's limit and a long read still lets the host show
+    // the machine. Charged last: the host may end the program here.
+    ChargeCost(static_cast<int64_t>(got) * kDiskByteCostNs);
   }
   has = open.position < open.length;
   if (has) byte = open.buffer[open.position];

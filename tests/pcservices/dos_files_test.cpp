@@ -13,6 +13,8 @@
 
 #include "pcservices/dos_files.h"
 #include "pcservices/host_files.h"
+#include "pcservices/keyboard.h"
+#include "pcservices/machine.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -193,6 +195,57 @@ TEST_F(DosFilesTest, OnlyRegularFilesOpen) {
     DosClose(file);
   }
   close(listener);
+}
+
+// Every byte that comes from the disk costs machine time, however the
+// program reads it, and a long read gives the host its syncs on the way.
+TEST_F(DosFilesTest, DiskReadsCostMachineTime) {
+  ScratchFolder folder;
+  std::string text;
+  while (text.size() < 100'000) text += "a line of some art\r\n";
+  folder.Write("ART.ANS", text);
+  struct Case {
+    const char* name;
+    void (*read)(DosFile&);
+  };
+  const Case cases[] = {
+      {"blocks", [](DosFile& file) {
+         std::vector<uint8_t> block(1000);
+         size_t got = 0;
+         do ASSERT_EQ(DosReadBlock(file, block.data(), block.size(), got), kDosOk);
+         while (got > 0);
+       }},
+      {"lines", [](DosFile& file) {
+         bool atEnd = false;
+         std::string line;
+         while (DosTextEof(file, atEnd) == kDosOk && !atEnd) ASSERT_EQ(DosReadLine(file, line), kDosOk);
+       }},
+      {"characters", [](DosFile& file) {
+         bool atEnd = false;
+         uint8_t ch = 0;
+         while (DosTextEof(file, atEnd) == kDosOk && !atEnd) ASSERT_EQ(DosReadChar(file, ch), kDosOk);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DosFile file;
+    ASSERT_EQ(DosOpen("ART.ANS", file), kDosOk);
+    const int64_t start = MachineTimeNs();
+    c.read(file);
+    EXPECT_EQ(MachineTimeNs() - start, static_cast<int64_t>(text.size()) * kDiskByteCostNs);
+    DosClose(file);
+  }
+
+  folder.Write("HUGE.ANS", std::string(1'000'000, 'x'));
+  DosFile file;
+  ASSERT_EQ(DosOpen("HUGE.ANS", file), kDosOk);
+  host.KeyAt(MachineTimeNs() + 100'000'000, 0x1071);  // the host's next sync falls due during the read
+  std::vector<uint8_t> block(1'000'000);
+  size_t got = 0;
+  ASSERT_EQ(DosReadBlock(file, block.data(), block.size(), got), kDosOk);
+  EXPECT_EQ(got, block.size());
+  EXPECT_FALSE(KeyBufferEmpty());
+  DosClose(file);
 }
 
 // A drive held in memory that counts what the DOS names cost the host. Its

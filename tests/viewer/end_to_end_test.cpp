@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -78,6 +79,18 @@ TEST_F(EndToEndTest, BadCatalogueFilesEndWithTheirErrorNumber) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
     EXPECT_TRUE(run.standardOutput.starts_with(c.report)) << c.name << ": " << run.standardOutput;
   }
+}
+
+// A catalogue without end (a terabyte of zeros, with no line end in it)
+// takes machine time to read, so the run ends by the limit.
+TEST_F(EndToEndTest, ACatalogueWithoutEndEndsByTheLimit) {
+  const fs::path folder = work / "huge";
+  fs::create_directories(folder);
+  std::ofstream(folder / "CONFIG.DAT").close();
+  fs::resize_file(folder / "CONFIG.DAT", uintmax_t{1} << 40);
+  ProgramRun run = RunHeadless(ARTVIEW_PATH, folder.string(), "key q\n", {{"PCSERVICES_LIMIT_MS", "3000"}});
+  EXPECT_EQ(run.exitCode, 124);
+  EXPECT_NE(run.standardError.find("PCSERVICES_LIMIT_MS"), std::string::npos) << run.standardError;
 }
 
 // The beeps of S and F as the trace records them (times in milliseconds):
