@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <vector>
 
 #include "pcservices/host_files.h"
@@ -35,7 +36,7 @@ DosFilesState Dos;
 // With no host files installed every name is missing.
 class NoHostFiles final : public HostFiles {
  public:
-  HostFileError ListDirectory(const std::string&, std::vector<HostDirectoryEntry>&) override { return HostFileError::NotFound; }
+  HostFileError ListDirectory(const std::string&, std::vector<std::string>&) override { return HostFileError::NotFound; }
   HostFileError OpenForReading(const std::string&, int&) override { return HostFileError::NotFound; }
   HostFileError Read(int, uint8_t*, size_t, size_t& got) override { got = 0; return HostFileError::Io; }
   HostFileError Size(int, uint64_t&) override { return HostFileError::Io; }
@@ -52,7 +53,7 @@ int DosErrorOf(HostFileError error) {
     case HostFileError::None: return kDosOk;
     case HostFileError::NotFound: return kDosFileNotFound;
     case HostFileError::NotADirectory: return kDosPathNotFound;
-    case HostFileError::IsADirectory: return kDosAccessDenied;
+    case HostFileError::NotARegularFile: return kDosAccessDenied;  // DOS opens no folder as a file
     case HostFileError::AccessDenied: return kDosAccessDenied;
     case HostFileError::TooManyOpen: return kDosTooManyOpenFiles;
     case HostFileError::Io: return kDosReadFault;
@@ -94,42 +95,36 @@ std::vector<std::string> DosPathParts(std::string_view name) {
   return parts;
 }
 
-// Finds the host entry that a DOS name part stands for: the exact name, or
-// else the first one equal in any letter case.
-HostFileError FindEntry(const std::string& folder, const std::string& part, HostDirectoryEntry& found) {
-  std::vector<HostDirectoryEntry> entries;
-  HostFileError error = Host()->ListDirectory(folder, entries);
-  if (error != HostFileError::None) return error;
-  std::sort(entries.begin(), entries.end(),
-            [](const HostDirectoryEntry& a, const HostDirectoryEntry& b) { return a.name < b.name; });
-  for (const HostDirectoryEntry& entry : entries)
-    if (entry.name == part) {
-      found = entry;
-      return HostFileError::None;
-    }
-  for (const HostDirectoryEntry& entry : entries)
-    if (SameIgnoringCase(entry.name, part)) {
-      found = entry;
-      return HostFileError::None;
-    }
-  return HostFileError::NotFound;
+// The host name that a DOS name part stands for among a folder's names:
+// the exact name, or else the first one equal in any letter case in sorted
+// order. Nullptr when there is none.
+const std::string* MatchingName(const std::vector<std::string>& names, const std::string& part) {
+  const std::string* firstEqual = nullptr;
+  for (const std::string& name : names) {
+    if (name == part) return &name;
+    if (SameIgnoringCase(name, part) && (firstEqual == nullptr || name < *firstEqual)) firstEqual = &name;
+  }
+  return firstEqual;
 }
 
+// Each folder on the way is read once and no entry is looked at: a part
+// that names no folder fails to list, and the open tells a file from the
+// rest.
 int ResolveHostPath(std::string_view dosName, std::string& hostPath) {
   std::vector<std::string> parts = DosPathParts(dosName);
   if (parts.empty()) return kDosFileNotFound;
-  std::string folder = Dos.driveRoot;
+  std::string path = Dos.driveRoot;
   for (size_t i = 0; i < parts.size(); ++i) {
-    HostDirectoryEntry entry;
-    HostFileError error = FindEntry(folder, parts[i], entry);
     const bool last = i + 1 == parts.size();
-    if (error == HostFileError::NotFound) return last ? kDosFileNotFound : kDosPathNotFound;
+    std::vector<std::string> names;
+    HostFileError error = Host()->ListDirectory(path, names);
+    if (error == HostFileError::NotFound) return last && i == 0 ? kDosFileNotFound : kDosPathNotFound;
     if (error != HostFileError::None) return DosErrorOf(error);
-    if (!last && !entry.isDirectory) return kDosPathNotFound;
-    if (last && entry.isDirectory) return kDosAccessDenied;  // DOS opens no folder as a file
-    folder += "/" + entry.name;
+    const std::string* name = MatchingName(names, parts[i]);
+    if (name == nullptr) return last ? kDosFileNotFound : kDosPathNotFound;
+    path += "/" + *name;
   }
-  hostPath = folder;
+  hostPath = path;
   return kDosOk;
 }
 
@@ -151,6 +146,10 @@ int PeekByte(OpenDosFile& open, uint8_t& byte, bool& has) {
     open.position = 0;
     open.length = got;
     if (got == 0) open.hostAtEnd = true;
+    // Bytes from the disk cost machine time, so that a file without end
+    // runs into the run's limit and a long read still lets the host show
+    // the machine. Charged last: the host may end the program here.
+    ChargeCost(static_cast<int64_t>(got) * kDiskByteCostNs);
   }
   has = open.position < open.length;
   if (has) byte = open.buffer[open.position];

@@ -1,42 +1,63 @@
 #include "pcservices/heap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "pcservices/machine_internal.h"
 #include "pcservices/runtime_failure.h"
 
 namespace {
 
+// The heap's size bounds what the program may take; the host's memory is
+// taken in segments as the program takes blocks, so a large heap costs
+// only what is used. A block never spans two segments and never moves.
+constexpr size_t kHeapSegmentBytes = 64 * 1024;
+
 struct HeapState {
-  std::unique_ptr<unsigned char[]> arena;
-  size_t capacity = 0;
+  std::vector<std::unique_ptr<unsigned char[]>> segments;
+  size_t segmentUsed = 0;  // in the last segment
+  size_t segmentSize = 0;  // of the last segment
+  size_t capacity = kDefaultHeapBytes;
   size_t used = 0;
 };
 
 HeapState Heap;
 
+// Room for a block of `rounded` bytes in the last segment, or in a new one.
+unsigned char* SegmentRoom(size_t rounded) {
+  if (Heap.segments.empty() || rounded > Heap.segmentSize - Heap.segmentUsed) {
+    Heap.segmentSize = std::max(rounded, kHeapSegmentBytes);
+    // Memory of the host's allocator is aligned to at least kHeapGranule, and
+    // so is every block.
+    Heap.segments.push_back(std::make_unique_for_overwrite<unsigned char[]>(Heap.segmentSize));
+    Heap.segmentUsed = 0;
+  }
+  unsigned char* room = Heap.segments.back().get() + Heap.segmentUsed;
+  Heap.segmentUsed += rounded;
+  return room;
+}
+
 }  // namespace
 
 void SetHeapSize(size_t bytes) {
-  Heap.arena = std::make_unique<unsigned char[]>(bytes + kHeapGranule);
   Heap.capacity = bytes;
-  Heap.used = 0;
+  ResetHeap();
 }
 
 void ResetHeap() {
-  if (!Heap.arena) SetHeapSize(kDefaultHeapBytes);
+  Heap.segments.clear();
+  Heap.segmentUsed = Heap.segmentSize = 0;
   Heap.used = 0;
 }
 
 void* HeapTryTake(size_t size) {
-  if (!Heap.arena) SetHeapSize(kDefaultHeapBytes);
   size_t rounded = (size + kHeapGranule - 1) / kHeapGranule * kHeapGranule;
   if (rounded == 0) rounded = kHeapGranule;
   if (rounded > Heap.capacity - Heap.used) return nullptr;
-  // The arena is aligned to at least kHeapGranule, and so is every block.
-  void* block = Heap.arena.get() + Heap.used;
   Heap.used += rounded;
+  void* block = SegmentRoom(rounded);
   std::memset(block, 0, rounded);
   return block;
 }

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-enum class HostFileError { None, NotFound, NotADirectory, IsADirectory, AccessDenied, TooManyOpen, Io };
-
-struct HostDirectoryEntry {
-  std::string name;
-  bool isDirectory;
-};
+enum class HostFileError { None, NotFound, NotADirectory, NotARegularFile, AccessDenied, TooManyOpen, Io };
 
 class HostFiles {
  public:
   virtual ~HostFiles() = default;
-  virtual HostFileError ListDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) = 0;
+  // The names in a folder, "." and ".." left out, in any order; nothing
+  // more is learnt about each entry, so a folder of any size lists at the
+  // cost of reading it. NotADirectory when the path names no folder.
+  virtual HostFileError ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  // Regular files only: a folder, FIFO, socket or device (directly or
+  // through a link) gives NotARegularFile, and opening never blocks.
   virtual HostFileError OpenForReading(const std::string& path, int& hostHandle) = 0;
   virtual HostFileError Read(int hostHandle, uint8_t* bytes, size_t count, size_t& got) = 0;
   virtual HostFileError Size(int hostHandle, uint64_t& size) = 0;

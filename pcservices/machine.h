@@ -12,11 +12,13 @@
 // Machine time in nanoseconds since the program started.
 int64_t MachineTimeNs();
 
-// Cost of bus traffic on the modelled machine: a 486 with an ISA VGA card.
+// Cost of bus traffic on the modelled machine: a 486 with an ISA VGA card
+// and a hard disk of its day.
 inline constexpr int64_t kPortOutCostNs = 750;
 inline constexpr int64_t kPortInCostNs = 1000;
 inline constexpr int64_t kVideoMemoryByteCostNs = 500;  // 2 MB/s over ISA
 inline constexpr int64_t kBiosCallCostNs = 2000;        // a keyboard BIOS call
+inline constexpr int64_t kDiskByteCostNs = 1000;        // 1 MB/s read from the disk through DOS
 
 // Adds the cost of an operation to machine time, divided by the speed
 // setting; a speed of 0 makes every modelled cost free. Pauses are never

@@ -14,7 +14,9 @@ HostFileError ErrorOf(int error) {
   switch (error) {
     case ENOENT: return HostFileError::NotFound;
     case ENOTDIR: return HostFileError::NotADirectory;
-    case EISDIR: return HostFileError::IsADirectory;
+    case EISDIR:
+    case ENXIO:  // a socket, or a device without its hardware
+      return HostFileError::NotARegularFile;
     case EACCES:
     case EPERM: return HostFileError::AccessDenied;
     case EMFILE:
@@ -25,27 +27,29 @@ HostFileError ErrorOf(int error) {
 
 class PosixFiles final : public HostFiles {
  public:
-  HostFileError ListDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) override {
+  HostFileError ListDirectory(const std::string& path, std::vector<std::string>& names) override {
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) return ErrorOf(errno);
     while (dirent* entry = readdir(dir)) {
       std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      struct stat info {};
-      bool isDirectory = stat((path + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-      entries.push_back({name, isDirectory});
+      if (name != "." && name != "..") names.push_back(std::move(name));
     }
     closedir(dir);
     return HostFileError::None;
   }
 
   HostFileError OpenForReading(const std::string& path, int& hostHandle) override {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ErrorOf(errno);
+    // A FIFO blocks in open until a writer comes and a device never ends:
+    // look before opening, and open without blocking in case the entry is
+    // replaced in between.
     struct stat info {};
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (stat(path.c_str(), &info) != 0) return ErrorOf(errno);
+    if (!S_ISREG(info.st_mode)) return HostFileError::NotARegularFile;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return ErrorOf(errno);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       close(fd);
-      return HostFileError::IsADirectory;
+      return HostFileError::NotARegularFile;
     }
     hostHandle = fd;
     return HostFileError::None;

@@ -2,10 +2,19 @@
 // error numbers of failures.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
 
 #include "pcservices/dos_files.h"
 #include "pcservices/host_files.h"
+#include "pcservices/keyboard.h"
+#include "pcservices/machine.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -136,13 +145,203 @@ TEST_F(DosFilesTest, FifteenHandlesAtMost) {
   for (DosFile& file : files) DosClose(file);
 }
 
+// The drive serves regular files and folders only. Anything else would
+// block in open (a FIFO without a writer) or never end (a device), so it
+// opens as a folder does: access denied, at once.
+TEST_F(DosFilesTest, OnlyRegularFilesOpen) {
+  ScratchFolder folder;
+  const std::filesystem::path root = folder.path();
+  folder.Write("PIECE.ANS", "art");
+  folder.MakeFolder("ART");
+  ASSERT_EQ(mkfifo((root / "PIPE.ANS").c_str(), 0644), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (root / "SOCKET.ANS").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_symlink("/dev/zero", root / "ZERO.ANS");
+  std::filesystem::create_symlink("PIPE.ANS", root / "PIPELINK.ANS");
+  std::filesystem::create_symlink("ART", root / "ARTLINK");
+  std::filesystem::create_symlink("PIECE.ANS", root / "LINK.ANS");
+  std::filesystem::create_symlink("GONE.ANS", root / "DANGLING.ANS");
+
+  struct Case {
+    const char* name;
+    int error;
+  };
+  const Case cases[] = {
+      {"PIPE.ANS", kDosAccessDenied},     // a FIFO
+      {"PIPELINK.ANS", kDosAccessDenied}, // a FIFO through a link
+      {"SOCKET.ANS", kDosAccessDenied},
+      {"ZERO.ANS", kDosAccessDenied},     // a device through a link
+      {"ART", kDosAccessDenied},
+      {"ARTLINK", kDosAccessDenied},      // a folder through a link
+      {"LINK.ANS", kDosOk},               // a regular file through a link
+      {"DANGLING.ANS", kDosFileNotFound},
+      {"PIPE.ANS\\X.ANS", kDosPathNotFound},
+      {"ZERO.ANS\\X.ANS", kDosPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DosFile file;
+    EXPECT_EQ(DosOpen(c.name, file), c.error);
+    if (c.error != kDosOk) continue;
+    uint8_t bytes[8] = {};
+    size_t got = 0;
+    EXPECT_EQ(DosReadBlock(file, bytes, sizeof bytes, got), kDosOk);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "art");
+    DosClose(file);
+  }
+  close(listener);
+}
+
+// Every byte that comes from the disk costs machine time, however the
+// program reads it, and a long read gives the host its syncs on the way.
+TEST_F(DosFilesTest, DiskReadsCostMachineTime) {
+  ScratchFolder folder;
+  std::string text;
+  while (text.size() < 100'000) text += "a line of some art\r\n";
+  folder.Write("ART.ANS", text);
+  struct Case {
+    const char* name;
+    void (*read)(DosFile&);
+  };
+  const Case cases[] = {
+      {"blocks", [](DosFile& file) {
+         std::vector<uint8_t> block(1000);
+         size_t got = 0;
+         do ASSERT_EQ(DosReadBlock(file, block.data(), block.size(), got), kDosOk);
+         while (got > 0);
+       }},
+      {"lines", [](DosFile& file) {
+         bool atEnd = false;
+         std::string line;
+         while (DosTextEof(file, atEnd) == kDosOk && !atEnd) ASSERT_EQ(DosReadLine(file, line), kDosOk);
+       }},
+      {"characters", [](DosFile& file) {
+         bool atEnd = false;
+         uint8_t ch = 0;
+         while (DosTextEof(file, atEnd) == kDosOk && !atEnd) ASSERT_EQ(DosReadChar(file, ch), kDosOk);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DosFile file;
+    ASSERT_EQ(DosOpen("ART.ANS", file), kDosOk);
+    const int64_t start = MachineTimeNs();
+    c.read(file);
+    EXPECT_EQ(MachineTimeNs() - start, static_cast<int64_t>(text.size()) * kDiskByteCostNs);
+    DosClose(file);
+  }
+
+  folder.Write("HUGE.ANS", std::string(1'000'000, 'x'));
+  DosFile file;
+  ASSERT_EQ(DosOpen("HUGE.ANS", file), kDosOk);
+  host.KeyAt(MachineTimeNs() + 100'000'000, 0x1071);  // the host's next sync falls due during the read
+  std::vector<uint8_t> block(1'000'000);
+  size_t got = 0;
+  ASSERT_EQ(DosReadBlock(file, block.data(), block.size(), got), kDosOk);
+  EXPECT_EQ(got, block.size());
+  EXPECT_FALSE(KeyBufferEmpty());
+  DosClose(file);
+}
+
+// A drive held in memory that counts what the DOS names cost the host. Its
+// folders list their names in the order given, not sorted.
+class CountingHostFiles final : public HostFiles {
+ public:
+  std::map<std::string, std::vector<std::string>> folders;  // host path -> entry names
+  std::set<std::string> files;                                // host paths
+  int listings = 0;
+  int opens = 0;
+  std::string opened;
+
+  HostFileError ListDirectory(const std::string& path, std::vector<std::string>& names) override {
+    ++listings;
+    auto folder = folders.find(path);
+    if (folder == folders.end()) return files.contains(path) ? HostFileError::NotADirectory : HostFileError::NotFound;
+    names = folder->second;
+    return HostFileError::None;
+  }
+  HostFileError OpenForReading(const std::string& path, int& handle) override {
+    ++opens;
+    if (folders.contains(path)) return HostFileError::NotARegularFile;
+    if (!files.contains(path)) return HostFileError::NotFound;
+    opened = path;
+    handle = 3;
+    return HostFileError::None;
+  }
+  HostFileError Read(int, uint8_t*, size_t, size_t& got) override {
+    got = 0;
+    return HostFileError::None;
+  }
+  HostFileError Size(int, uint64_t& size) override {
+    size = 0;
+    return HostFileError::None;
+  }
+  HostFileError Close(int) override { return HostFileError::None; }
+
+  void AddFolder(const std::string& path, std::vector<std::string> names, int fillers) {
+    for (int i = 0; i < fillers; ++i) names.push_back("FILLER" + std::to_string(i) + ".ANS");
+    folders[path] = names;
+    for (const std::string& name : names)
+      if (!folders.contains(path + "/" + name)) files.insert(path + "/" + name);
+  }
+};
+
+// A name resolves with one look at each folder on its way and one open:
+// the exact name, else the first equal in any letter case in sorted order,
+// whatever order the host lists them in.
+TEST_F(DosFilesTest, NamesResolveWithOneListingPerFolderAndOneOpen) {
+  CountingHostFiles drive;
+  drive.AddFolder("D/Pieces/Deep", {"y.ans"}, 0);
+  drive.AddFolder("D/Pieces", {"x.ans", "Deep"}, 10'000);
+  // Sorted, the first two come last: ART.ANS, Art.ans, art.ans; PIECES, Pieces.
+  drive.AddFolder("D", {"art.ans", "Art.ans", "ART.ANS", "Pieces", "PIECES", "ALONE.ANS"}, 10'000);
+  InstallHostFiles(&drive);
+  SetDosDriveRoot("D");
+  struct Case {
+    const char* name;
+    int error;
+    const char* opened;
+    int listings;
+  };
+  const Case cases[] = {
+      {"art.ans", kDosOk, "D/art.ans", 1},
+      {"Art.ans", kDosOk, "D/Art.ans", 1},
+      {"aRT.ANS", kDosOk, "D/ART.ANS", 1},  // no exact name: the first in sorted order
+      {"alone.ans", kDosOk, "D/ALONE.ANS", 1},
+      {"Pieces\\X.ANS", kDosOk, "D/Pieces/x.ans", 2},
+      {"Pieces\\deep\\Y.ANS", kDosOk, "D/Pieces/Deep/y.ans", 3},
+      {"pieces\\X.ANS", kDosPathNotFound, "", 2},  // PIECES comes first, and is a file
+      {"PIECES", kDosOk, "D/PIECES", 1},
+      {"Pieces", kDosAccessDenied, "", 1},          // a folder where a file is wanted
+      {"MISSING.ANS", kDosFileNotFound, "", 1},
+      {"NOPE\\X.ANS", kDosPathNotFound, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drive.listings = drive.opens = 0;
+    drive.opened.clear();
+    DosFile file;
+    EXPECT_EQ(DosOpen(c.name, file), c.error);
+    EXPECT_EQ(drive.opened, c.opened);
+    EXPECT_EQ(drive.listings, c.listings);
+    EXPECT_LE(drive.opens, 1);
+    if (c.error == kDosOk) DosClose(file);
+  }
+  InstallHostFiles(PosixHostFiles());
+}
+
 // Host failures that a test cannot make with real files as root.
 class FailingHostFiles final : public HostFiles {
  public:
   HostFileError openError = HostFileError::None;
   HostFileError readError = HostFileError::None;
-  HostFileError ListDirectory(const std::string&, std::vector<HostDirectoryEntry>& entries) override {
-    entries.push_back({"CONFIG.DAT", false});
+  HostFileError ListDirectory(const std::string&, std::vector<std::string>& names) override {
+    names.push_back("CONFIG.DAT");
     return HostFileError::None;
   }
   HostFileError OpenForReading(const std::string&, int& handle) override {
@@ -170,7 +369,7 @@ TEST_F(DosFilesTest, HostFailuresBecomeDosErrorNumbers) {
   const Case cases[] = {
       {HostFileError::AccessDenied, HostFileError::None, kDosAccessDenied, kDosOk},
       {HostFileError::TooManyOpen, HostFileError::None, kDosTooManyOpenFiles, kDosOk},
-      {HostFileError::IsADirectory, HostFileError::None, kDosAccessDenied, kDosOk},
+      {HostFileError::NotARegularFile, HostFileError::None, kDosAccessDenied, kDosOk},
       {HostFileError::None, HostFileError::Io, kDosOk, kDosReadFault},
   };
   for (const Case& c : cases) {

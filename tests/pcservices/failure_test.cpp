@@ -1,9 +1,11 @@
 // The run-time failure report and the bounded heap.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "pcservices/heap.h"
 #include "pcservices/runtime_failure.h"
 #include "pcservices/text_console.h"
+#include "tests/support/run_program.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -44,6 +46,18 @@ TEST_F(FailureTest, ExhaustedHeapStopsWithError203) {
     EXPECT_EQ(ended.exitCode, 203);
   }
   EXPECT_EQ(ScreenRow(1).substr(0, 18), "Runtime error 203 ");
+}
+
+// The heap takes host memory as the program takes blocks: a large heap
+// that the program hardly uses leaves the run small.
+TEST_F(FailureTest, ALargeHeapCostsTheHostOnlyWhatIsUsed) {
+  ScratchFolder folder;
+  folder.Write("CONFIG.DAT", "#B\r\nPIECE.ANS  A piece\r\n");
+  ProgramRun run = RunHeadless(ARTVIEW_PATH, folder.path(), "key q\n", {{"PCSERVICES_HEAP_KB", "1048576"}});
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  rusage children{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 256 * 1024) << "KB resident at the most";
 }
 
 }  // namespace

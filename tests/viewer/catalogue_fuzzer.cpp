@@ -36,8 +36,8 @@ class OneFile final : public HostFiles {
   size_t size = 0;
   size_t position = 0;
 
-  HostFileError ListDirectory(const std::string&, std::vector<HostDirectoryEntry>& entries) override {
-    entries.push_back({"CONFIG.DAT", false});
+  HostFileError ListDirectory(const std::string&, std::vector<std::string>& names) override {
+    names.push_back("CONFIG.DAT");
     return HostFileError::None;
   }
   HostFileError OpenForReading(const std::string&, int& hostHandle) override {

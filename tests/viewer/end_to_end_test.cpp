@@ -1,6 +1,9 @@
 // The viewer as a user runs it: headless, in a copy of the demo pack, with
 // the scenarios of data/ whose shots must match the expected cells.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -55,22 +58,39 @@ TEST_F(EndToEndTest, QuitShowsTheClosingScreen) {
 }
 
 TEST_F(EndToEndTest, BadCatalogueFilesEndWithTheirErrorNumber) {
+  enum class Kind { Missing, Folder, Fifo };
   struct Case {
     const char* name;
-    bool folder;
+    Kind kind;
     int exitCode;
     const char* report;
   };
-  for (const Case& c : {Case{"missing", false, 2, "Runtime error 002 at "},
-                        Case{"a folder", true, 5, "Runtime error 005 at "}}) {
+  for (const Case& c : {Case{"missing", Kind::Missing, 2, "Runtime error 002 at "},
+                        Case{"a folder", Kind::Folder, 5, "Runtime error 005 at "},
+                        Case{"a FIFO", Kind::Fifo, 5, "Runtime error 005 at "}}) {
     const fs::path folder = work / c.name;
     fs::create_directories(folder);
     fs::copy_file(fs::path(DEMO_PACK_PATH) / "OPENER.VLX", folder / "OPENER.VLX");
-    if (c.folder) fs::create_directories(folder / "CONFIG.DAT");
+    if (c.kind == Kind::Folder) fs::create_directories(folder / "CONFIG.DAT");
+    if (c.kind == Kind::Fifo) {
+      ASSERT_EQ(mkfifo((folder / "CONFIG.DAT").c_str(), 0644), 0);
+    }
     ProgramRun run = Run(folder, "key q\n");
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
     EXPECT_TRUE(run.standardOutput.starts_with(c.report)) << c.name << ": " << run.standardOutput;
   }
+}
+
+// A catalogue without end (a terabyte of zeros, with no line end in it)
+// takes machine time to read, so the run ends by the limit.
+TEST_F(EndToEndTest, ACatalogueWithoutEndEndsByTheLimit) {
+  const fs::path folder = work / "huge";
+  fs::create_directories(folder);
+  std::ofstream(folder / "CONFIG.DAT").close();
+  fs::resize_file(folder / "CONFIG.DAT", uintmax_t{1} << 40);
+  ProgramRun run = RunHeadless(ARTVIEW_PATH, folder.string(), "key q\n", {{"PCSERVICES_LIMIT_MS", "3000"}});
+  EXPECT_EQ(run.exitCode, 124);
+  EXPECT_NE(run.standardError.find("PCSERVICES_LIMIT_MS"), std::string::npos) << run.standardError;
 }
 
 // The beeps of S and F as the trace records them (times in milliseconds):

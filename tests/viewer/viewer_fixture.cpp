@@ -15,8 +15,8 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 }  // namespace
 
-HostFileError FaultyFiles::ListDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) {
-  return PosixHostFiles()->ListDirectory(path, entries);
+HostFileError FaultyFiles::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  return PosixHostFiles()->ListDirectory(path, names);
 }
 
 HostFileError FaultyFiles::OpenForReading(const std::string& path, int& hostHandle) {

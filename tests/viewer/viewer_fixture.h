@@ -18,7 +18,7 @@ class FaultyFiles final : public HostFiles {
   HostFileError readError = HostFileError::None;
   size_t readsBeforeFailure = 0;  // good bytes handed out before the read fails
 
-  HostFileError ListDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) override;
+  HostFileError ListDirectory(const std::string& path, std::vector<std::string>& names) override;
   HostFileError OpenForReading(const std::string& path, int& hostHandle) override;
   HostFileError Read(int hostHandle, uint8_t* bytes, size_t count, size_t& got) override;
   HostFileError Size(int hostHandle, uint64_t& size) override;
