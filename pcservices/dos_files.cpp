@@ -5,6 +5,7 @@
 #include <cctype>
 #include <vector>
 
+#include "pcservices/dos_names.h"
 #include "pcservices/host_files.h"
 #include "pcservices/machine.h"
 #include "pcservices/machine_internal.h"
@@ -60,14 +61,6 @@ int DosErrorOf(HostFileError error) {
   return kDosGeneralFailure;
 }
 
-bool SameIgnoringCase(const std::string& a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // Splits a DOS name into its path parts: the drive is dropped (every drive
 // is the same emulated one), "." parts vanish and ".." never climbs above
 // the drive's root.
@@ -94,25 +87,33 @@ std::vector<std::string> DosPathParts(std::string_view name) {
   return parts;
 }
 
-// Finds the host entry that a DOS name part stands for: the exact name, or
-// else the first one equal in any letter case.
+// The host entry that a DOS name part stands for among a folder's entries,
+// sorted by name: the exact name, else the first equal in any letter case,
+// else the one whose alias it is.
+const HostDirectoryEntry* EntryForDosPart(const std::vector<HostDirectoryEntry>& entries, std::string_view part) {
+  for (const HostDirectoryEntry& entry : entries)
+    if (entry.name == part) return &entry;
+  for (const HostDirectoryEntry& entry : entries)
+    if (SameDosName(entry.name, part)) return &entry;
+  std::vector<std::string> names;
+  for (const HostDirectoryEntry& entry : entries) names.push_back(entry.name);
+  const std::vector<std::string> dosNames = DosNamesOfFolder(names);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (SameDosName(dosNames[i], part)) return &entries[i];
+  return nullptr;
+}
+
+// Finds the host entry that a DOS name part stands for in a host folder.
 HostFileError FindEntry(const std::string& folder, const std::string& part, HostDirectoryEntry& found) {
   std::vector<HostDirectoryEntry> entries;
   HostFileError error = Host()->ListDirectory(folder, entries);
   if (error != HostFileError::None) return error;
   std::sort(entries.begin(), entries.end(),
             [](const HostDirectoryEntry& a, const HostDirectoryEntry& b) { return a.name < b.name; });
-  for (const HostDirectoryEntry& entry : entries)
-    if (entry.name == part) {
-      found = entry;
-      return HostFileError::None;
-    }
-  for (const HostDirectoryEntry& entry : entries)
-    if (SameIgnoringCase(entry.name, part)) {
-      found = entry;
-      return HostFileError::None;
-    }
-  return HostFileError::NotFound;
+  const HostDirectoryEntry* entry = EntryForDosPart(entries, part);
+  if (entry == nullptr) return HostFileError::NotFound;
+  found = *entry;
+  return HostFileError::None;
 }
 
 int ResolveHostPath(std::string_view dosName, std::string& hostPath) {
