@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pcservices/dos_names.h"
 #include "pcservices/host_files.h"
 #include "pcservices/machine.h"
 #include "pcservices/machine_internal.h"
@@ -61,14 +62,6 @@ int DosErrorOf(HostFileError error) {
   return kDosGeneralFailure;
 }
 
-bool SameIgnoringCase(const std::string& a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // Splits a DOS name into its path parts: the drive is dropped (every drive
 // is the same emulated one), "." parts vanish and ".." never climbs above
 // the drive's root.
@@ -95,16 +88,21 @@ std::vector<std::string> DosPathParts(std::string_view name) {
   return parts;
 }
 
-// The host name that a DOS name part stands for among a folder's names:
-// the exact name, or else the first one equal in any letter case in sorted
-// order. Nullptr when there is none.
-const std::string* MatchingName(const std::vector<std::string>& names, const std::string& part) {
+// The host name that a DOS name part stands for among a folder's names, in
+// any order: the exact name, else the first equal in any letter case in
+// sorted order, else the one whose alias it is. Nullptr when there is none.
+const std::string* MatchingName(const std::vector<std::string>& names, std::string_view part) {
   const std::string* firstEqual = nullptr;
   for (const std::string& name : names) {
     if (name == part) return &name;
-    if (SameIgnoringCase(name, part) && (firstEqual == nullptr || name < *firstEqual)) firstEqual = &name;
+    if (SameDosName(name, part) && (firstEqual == nullptr || name < *firstEqual)) firstEqual = &name;
   }
-  return firstEqual;
+  if (firstEqual != nullptr) return firstEqual;
+  const std::vector<std::string> dosNames = DosNamesOfFolder(names);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (SameDosName(dosNames[i], part)) return &names[i];
+  return nullptr;
+}
 }
 
 // Each folder on the way is read once and no entry is looked at: a part

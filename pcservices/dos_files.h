@@ -3,8 +3,9 @@
 // number (0 for success) instead of failing.
 //
 // Names: '\' (or '/') separates folders, each part matches a host file or
-// folder in any letter case, a drive prefix such as "C:" names the same
-// current folder, and a path never climbs above it.
+// folder in any letter case or by its alias (dos_names.h), a drive prefix
+// such as "C:" names the same current folder, and a path never climbs above
+// it.
 #pragma once
 
 #include <cstddef>

@@ -58,3 +58,11 @@ for intro in picintro logointro; do
   printf 'key Space\n' | PCSERVICES_DISPLAY=headless PCSERVICES_LIMIT_MS=60000 "$bin/$intro" >/dev/null ||
     fail "$intro exit code $?"
 done
+
+# The catalogue maker: a new catalogue for a copy of the installed pack, then
+# the viewer in it.
+test -f "$scratch/root/usr/share/man/man1/artcatalogue.1" || fail "artcatalogue.1 is not installed"
+cp -r "$pack" "$scratch/copy"
+"$bin/artcatalogue" --force "$scratch/copy" >/dev/null || fail "artcatalogue exit code $?"
+out=$(cd "$scratch/copy" && printf 'key Esc\nidle\nkey Esc\n' | PCSERVICES_DISPLAY=headless "$bin/artview") ||
+  fail "artview on the new catalogue: exit code $?"

@@ -90,3 +90,36 @@ ProgramRun RunHeadless(const std::string& program, const std::string& folder, co
   run.trace = ReadFileBytes(trace);
   return run;
 }
+
+ProgramRun RunCommandIn(const std::string& folder, const std::string& program,
+                        const std::vector<std::string>& arguments) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "artpack-run-XXXXXX").string();
+  const fs::path io = mkdtemp(pattern.data());
+  const std::string out = (io / "stdout").string(), err = (io / "stderr").string();
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    int input = open("/dev/null", O_RDONLY);
+    int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(input, 0);
+    dup2(output, 1);
+    dup2(error, 2);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ProgramRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.standardOutput = ReadFileBytes(out);
+  run.standardError = ReadFileBytes(err);
+  std::error_code ignored;
+  fs::remove_all(io, ignored);
+  return run;
+}

@@ -21,6 +21,11 @@ struct ProgramRun {
 ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& scenario,
                        const std::map<std::string, std::string>& extra = {}, long fileSizeLimit = -1);
 
+// Runs a command-line program with its arguments in a folder, standard
+// input empty; its standard output and error are kept outside the folder.
+ProgramRun RunCommandIn(const std::string& folder, const std::string& program,
+                        const std::vector<std::string>& arguments);
+
 std::string ReadFileBytes(const std::string& path);
 
 // Shell helpers for the tests that drive tmux, Xvfb and ImageMagick.

@@ -1,0 +1,95 @@
+// Hostile zips: each is refused with a message naming what is wrong, writes
+// nothing outside, and leaves nothing half-unpacked behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/artcatalogue/zip_maker.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(HostileZipTest, EachIsRefusedAndLeavesNothing) {
+  ScratchFolder scratch;
+  const fs::path work = scratch.path();
+  const fs::path run = work / "run";
+  const fs::path zips = work / "zips";
+  const std::string outside = (work / "outside").string();
+  const ZipEntry good{"GOOD.ANS", "\x1b[1;33mgood\r\n"};
+
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& zip)> make;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"climbs", [&](const std::string& zip) { MakeZip(zip, {good, {"../x", "evil"}}); },
+       "entry \"../x\" climbs out of the pack's folder"},
+      {"climbs-far", [&](const std::string& zip) { MakeZip(zip, {good, {"art/../../../outside", "evil"}}); },
+       "entry \"art/../../../outside\" climbs out of the pack's folder"},
+      {"climbs-backslash", [&](const std::string& zip) { MakeZip(zip, {{"..\\..\\outside", "evil"}}); },
+       "entry \"..\\..\\outside\" climbs out of the pack's folder"},
+      {"absolute", [&](const std::string& zip) { MakeZip(zip, {good, {outside, "evil"}}); },
+       "entry \"" + outside + "\" has an absolute name"},
+      {"drive", [&](const std::string& zip) { MakeZip(zip, {{"C:\\AUTOEXEC.BAT", "evil"}}); },
+       "entry \"C:\\AUTOEXEC.BAT\" has an absolute name"},
+      {"symlink", [&](const std::string& zip) {
+         MakeZip(zip, {good, {"link", outside, ZipEntryKind::SymbolicLink}});
+       }, "entry \"link\" is a symbolic link"},
+      {"device", [&](const std::string& zip) { MakeZip(zip, {{"tty", "", ZipEntryKind::Device}}); },
+       "entry \"tty\" is a device or another special file"},
+      {"file-and-folder", [&](const std::string& zip) { MakeZip(zip, {{"art", "a file"}, {"art/x.ans", "x"}}); },
+       "\"art\" is both a file and a folder"},
+      {"bomb", [&](const std::string& zip) { MakeZerosZip(zip, "zeros.ans", uint64_t{300} << 20); },
+       "would unpack to more than 256 MB (a zip bomb?), found at entry \"zeros.ans\""},
+      {"lying-bomb", [&](const std::string& zip) {
+         MakeZerosZip(zip, "zeros.ans", uint64_t{4} << 20);
+         FalsifyDeclaredSize(zip, 1000);
+       }, "entry \"zeros.ans\" gives more bytes than its header says (a zip bomb?)"},
+      {"many-entries", [&](const std::string& zip) {
+         std::vector<ZipEntry> entries;
+         for (int i = 0; i <= 10000; ++i) entries.push_back({"P" + std::to_string(i) + ".ANS", "x"});
+         MakeZip(zip, entries);
+       }, "holds 10001 entries, more than the 10000 a pack may have"},
+      {"truncated", [&](const std::string& zip) {
+         std::vector<ZipEntry> entries = {good};
+         for (int i = 0; i < 20; ++i) entries.push_back({"PIECE" + std::to_string(i) + ".ANS", std::string(500, 'a' + i)});
+         MakeZip(zip, entries);
+         fs::resize_file(zip, fs::file_size(zip) / 2);
+       }, "is not a zip file, or it is cut short"},
+      {"not-a-zip", [&](const std::string& zip) { std::ofstream(zip) << "Just some text, no zip at all.\n"; },
+       "is not a zip file, or it is cut short"},
+  };
+
+  fs::create_directories(zips);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string zip = (zips / (std::string(c.name) + ".zip")).string();
+    c.make(zip);
+    fs::create_directories(run);
+    ProgramRun result = RunCommandIn(run.string(), ARTCATALOGUE_PATH, {zip});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, "artcatalogue: " + zip + ": " + c.said + "; nothing unpacked\n");
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(Names(run), std::vector<std::string>{}) << "no folder, half-unpacked or not";
+    EXPECT_EQ(Names(work), (std::vector<std::string>{"run", "zips"})) << "nothing written outside";
+    fs::remove(zip);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Zip packs made at test time with libzip, hostile ones included.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class ZipEntryKind { File, Folder, SymbolicLink, Device };
+
+struct ZipEntry {
+  std::string name;   // as stored, unchecked
+  std::string bytes;  // a link's target for a symbolic link
+  ZipEntryKind kind = ZipEntryKind::File;
+};
+
+void MakeZip(const std::string& path, const std::vector<ZipEntry>& entries);
+
+// A zip of one entry of `zeros` zero bytes, compressed as it is made: a few
+// MB that declare far more.
+void MakeZerosZip(const std::string& path, const std::string& name, uint64_t zeros);
+
+// Rewrites the uncompressed size that the zip's only entry declares, in its
+// local header and in the central directory: the sizes lie afterwards.
+void FalsifyDeclaredSize(const std::string& path, uint32_t declared);

@@ -1,0 +1,81 @@
+// addsauce: gives an art file a SAUCE record, in place of the one it has.
+// Texts are given in UTF-8 and stored in CP437 ('?' where it has no
+// character).
+//
+//   addsauce FILE [--title T] [--author A] [--group G] [--date CCYYMMDD]
+//            [--ice] [--comment LINE]...
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pcservices/cp437.h"
+#include "tools/sauce/sauce.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: addsauce FILE [--title T] [--author A] [--group G] [--date CCYYMMDD] [--ice] [--comment LINE]...\n";
+
+std::string InCp437(const std::string& utf8) {
+  std::string text;
+  for (size_t pos = 0; pos < utf8.size();) {
+    const std::optional<uint8_t> code = UnicodeToCp437(DecodeUtf8(utf8, pos));
+    text += code ? static_cast<char>(*code) : '?';
+  }
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
+    std::fprintf(argc < 2 ? stderr : stdout, "%s", kUsage);
+    return argc < 2 ? 2 : 0;
+  }
+  const std::string path = argv[1];
+  SauceRecord record;
+  for (int i = 2; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--ice") {
+      record.flags |= kSauceFlagNonBlink;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "addsauce: %s needs a value\n%s", option.c_str(), kUsage);
+      return 2;
+    }
+    const std::string value = InCp437(argv[++i]);
+    if (option == "--title") record.title = value;
+    else if (option == "--author") record.author = value;
+    else if (option == "--group") record.group = value;
+    else if (option == "--date") record.date = value;
+    else if (option == "--comment") record.comments.push_back(value);
+    else {
+      std::fprintf(stderr, "addsauce: unknown option %s\n%s", option.c_str(), kUsage);
+      return 2;
+    }
+  }
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "addsauce: cannot read %s\n", path.c_str());
+    return 1;
+  }
+  const std::string old{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  std::string bytes(WithoutSauce(old));
+  // Width 80 and a line per line feed: the canvas most readers size by.
+  record.typeInfo[0] = 80;
+  record.typeInfo[1] = 0;
+  for (char c : bytes) record.typeInfo[1] += c == '\n' ? 1 : 0;
+  AppendSauce(bytes, record);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out.flush()) {
+    std::fprintf(stderr, "addsauce: cannot write %s\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
