@@ -103,7 +103,6 @@ const std::string* MatchingName(const std::vector<std::string>& names, std::stri
     if (SameDosName(dosNames[i], part)) return &names[i];
   return nullptr;
 }
-}
 
 // Each folder on the way is read once and no entry is looked at: a part
 // that names no folder fails to list, and the open tells a file from the
