@@ -99,12 +99,14 @@ std::vector<std::string> DosNamesOfFolder(const std::vector<std::string>& hostNa
     needAlias.push_back(i);
   }
 
-  // Numbers already tried per basis: a later name of the same basis goes on
-  // from there, since the names taken only grow.
+  // Numbers already tried per alias prefix (the base as the shortest tail
+  // leaves it, and the extension): a later name with the same prefix goes on
+  // from there, since the names taken only grow. A folder of thousands of
+  // long names that begin alike thus costs no more than a pass over them.
   std::map<std::string, int> lastNumber;
   for (size_t i : needAlias) {
     const AliasBasis basis = AliasBasisOf(hostNames[i]);
-    int& number = lastNumber[basis.base + "." + basis.extension];
+    int& number = lastNumber[basis.base.substr(0, kDosBaseLimit - 2) + "." + basis.extension];
     std::string alias;
     do alias = AliasWithTail(basis, ++number);
     while (!taken.insert(alias).second);
