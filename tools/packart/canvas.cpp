@@ -170,6 +170,22 @@ int Pixels::Get(int x, int y) const {
   return pixels_[y * width_ + x];
 }
 
+void Pixels::Sprite(int x, int y, std::initializer_list<std::string_view> rows) {
+  for (std::string_view row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      const char c = row[i];
+      if (c == '.') continue;
+      const int colour = c >= 'a' ? c - 'a' + 10 : c - '0';
+      if (colour < 0 || colour > 15) {
+        std::fprintf(stderr, "packart: '%c' is no colour\n", c);
+        std::exit(1);
+      }
+      Set(x + static_cast<int>(i), y, colour);
+    }
+    ++y;
+  }
+}
+
 void Pixels::DrawOnto(Canvas& canvas, int column, int row) const {
   for (int y = 0; y < height_; y += 2)
     for (int x = 0; x < width_; ++x) {

@@ -78,6 +78,9 @@ class Pixels {
   int height() const { return height_; }
   void Set(int x, int y, int colour);  // 0-based; outside is ignored
   int Get(int x, int y) const;
+  // A small picture drawn by hand: one text per pixel row, each character
+  // a colour in hexadecimal (0-9, a-f) or '.' for clear.
+  void Sprite(int x, int y, std::initializer_list<std::string_view> rows);
   // Onto the canvas with pixel (0, 0) at the top half of the cell (column, row).
   void DrawOnto(Canvas& canvas, int column, int row) const;
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tools/packart/canvas.h"
 #include "tools/packart/sauce_record.h"
@@ -152,7 +153,7 @@ double CylinderLight(double u) {
 }
 
 std::string Lighthouse() {
-  constexpr int kRows = 104, kCentre = 40, kHorizon = 86;
+  constexpr int kRows = 104, kCentre = 40, kHorizon = 94;
   Canvas art(80, kRows);
   Dice dice(130);
   const Ramp sky = MakeRamp({0, 1});
@@ -181,7 +182,7 @@ std::string Lighthouse() {
     for (int column = 56; column <= 78; ++column) {
       const double dx = (column - 67) / 10.0, dy = (row - 27) / 5.5;
       const double lit = BallLight(-dx, dy);
-      const double ex = (column - 63.0) / 9.6, ey = (row - 25.6) / 5.2;
+      const double ex = (column - 62.0) / 10.0, ey = (row - 26.6) / 5.5;
       if (lit < 0 || ex * ex + ey * ey < 1) continue;
       Shade(art, column, row, white, 0.3 + 0.7 * lit, 0.6);
     }
@@ -238,7 +239,7 @@ std::string Lighthouse() {
 
   // The tower: a tapering cylinder of red and white bands, lit from the
   // left, with a window in every white band and the door at its foot.
-  constexpr int kTowerTop = 16, kTowerFoot = 82;
+  constexpr int kTowerTop = 16, kTowerFoot = 91;
   for (int row = kTowerTop; row <= kTowerFoot; ++row) {
     const double half = 5.5 + 6.0 * (row - kTowerTop) / (kTowerFoot - kTowerTop);
     const bool isRed = ((row - kTowerTop) / 11) % 2 == 0;
@@ -246,87 +247,101 @@ std::string Lighthouse() {
     for (int column = kCentre - static_cast<int>(half); column <= kCentre + static_cast<int>(half); ++column) {
       if (row == kTowerTop && art.At(column, row).ch != ' ' && art.At(column, row).bg == 0) continue;
       const double u = (column - kCentre) / (half + 0.5);
-      double light = CylinderLight(u) * (seam ? 0.75 : 1.0);
+      const double light = CylinderLight(u) * (seam ? 0.75 : 1.0);
       Shade(art, column, row, isRed ? red : white, light, 0.7);
     }
   }
-  for (int row : {26, 48, 70}) {
-    art.Text(kCentre - 1, row, "\xdc\xdc\xdc", 8);
-    art.Text(kCentre - 1, row + 1, "\xdb", 8);
-    art.Put(kCentre, row + 1, kFull, 0);
+  for (int row : {31, 53, 75}) {
+    art.Text(kCentre - 1, row, "\xdc\xdc\xdc", 8, art.At(kCentre, row).bg);
+    art.Put(kCentre - 1, row + 1, kFull, 8);
+    art.Put(kCentre, row + 1, row == 75 ? kLowerHalf : kFull, row == 75 ? 14 : 0, 0);  // one lit within
     art.Put(kCentre + 1, row + 1, kFull, 8);
-    art.Text(kCentre - 1, row + 2, "\xdf\xdf\xdf", 7);
+    art.Text(kCentre - 1, row + 2, "\xdf\xdf\xdf", 7, art.At(kCentre, row + 2).bg);
   }
-  art.Put(kCentre, 38, kFull, 0);  // narrow slits in the red bands
-  art.Put(kCentre, 60, kFull, 0);
-  for (int row = 76; row <= kTowerFoot; ++row)
+  art.Put(kCentre, 43, kFull, 0);  // narrow slits in the red bands
+  art.Put(kCentre, 65, kFull, 0);
+  for (int row = 84; row <= kTowerFoot; ++row)
     for (int column = kCentre - 2; column <= kCentre + 2; ++column) {
-      if (row == 76) {
+      if (row == 84) {
         art.Put(column, row, kLowerHalf, 8, art.At(column, row).bg);
         continue;
       }
       const bool frame = std::abs(column - kCentre) == 2;
-      art.Put(column, row, frame ? kFull : kDark, frame ? 8 : 6, frame ? 0 : 4);
+      art.Put(column, row, frame ? kFull : (column + row) % 2 ? kDark : kMedium, frame ? 8 : 6, frame ? 0 : 4);
     }
-  art.Put(kCentre + 1, 79, kBullet, 14, 4);  // the handle
+  art.Put(kCentre + 1, 88, kBullet, 14, 4);  // the handle
 
-  // The keeper's cottage at the foot, its window lit.
-  for (int row = 77; row <= 83; ++row)
-    for (int column = 50; column <= 62; ++column) {
-      if (row < 80) {
-        const int half = 3 + (row - 77) * 2;
-        if (std::abs(column - 56) > half) continue;
-        Shade(art, column, row, red, 0.2 + 0.3 * (62 - column) / 12.0 + 0.15 * (row - 77) / 3.0, 0.5);
+  // The keeper's cottage at the foot: a roof shaded by its slopes, a lit
+  // window, the door, smoke from the chimney.
+  for (int row = 85; row <= 92; ++row)
+    for (int column = 52; column <= 66; ++column) {
+      if (row < 88) {
+        const int half = 3 + (row - 85) * 2 + 1;
+        if (std::abs(column - 59) > half) continue;
+        Shade(art, column, row, red, (column < 59 ? 0.75 : 0.35) - 0.05 * (row - 85), 0.5);
         continue;
       }
-      Shade(art, column, row, white, 0.55 - 0.3 * (column - 50) / 12.0, 0.5);
+      Shade(art, column, row, white, 0.7 - 0.45 * (column - 52) / 14.0, 0.5);
     }
-  art.Text(53, 81, "\xdb\xdb", 14);
-  art.Text(53, 82, "\xdf\xdf", 6);
-  art.Text(58, 81, "\xdb", 6);
-  art.Put(59, 81, kFull, 6);
-  art.Put(60, 76, kFull, 8);  // the chimney
-  art.Put(60, 75, kMedium, 8);
-  art.Put(61, 74, kLight, 8);
+  art.Fill(51, 88, 67, 88, kUpperHalf, 8);
+  art.Text(54, 89, "\xdb\xdb\xdb", 14);
+  art.Put(55, 89, 197, 6, 6);
+  art.Text(54, 90, "\xdf\xdf\xdf", 6, art.At(54, 90).bg);
+  art.Fill(61, 89, 62, 92, kDark, 6, 4);
+  art.Put(64, 84, kFull, 8);  // the chimney
+  art.Put(64, 83, kMedium, 7, art.At(64, 83).bg);
+  art.Put(65, 82, kLight, 7, art.At(65, 82).bg);
+  art.Put(65, 81, kLight, 8, art.At(65, 81).bg);
 
   // Rocks: a heap of boulders, each shaded as a ball lit from the upper
-  // left, the far ones first.
-  for (int i = 0; i < 46; ++i) {
-    const int cx = 14 + dice.Roll(53), cy = 82 + dice.Roll(8);
-    const double rx = 3.0 + dice.Roll(5), ry = 1.5 + dice.Roll(2);
-    for (int row = cy - 3; row <= cy + 3; ++row)
-      for (int column = cx - 8; column <= cx + 8; ++column) {
-        if (row < 83 && std::abs(column - kCentre) < 13) continue;
-        if (row < 84 && column >= 49 && column <= 63) continue;
-        const double lit = BallLight((column - cx) / rx, (row - cy) / ry);
-        if (lit < 0) continue;
-        Shade(art, column, row, stone, 0.9 * std::pow(lit, 1.4), 0.7);
-      }
+  // left, the far ones first, with dark seams between them.
+  std::vector<bool> rock(80 * (kRows + 1), false);
+  struct Boulder {
+    int cx, cy;
+    double rx, ry;
+  };
+  std::vector<Boulder> boulders;
+  for (int i = 0; i < 34; ++i) {
+    const int cx = 16 + dice.Roll(51);
+    const int cy = 91 + dice.Roll(4) + std::abs(cx - 44) / 10;  // a mound, highest under the tower
+    boulders.push_back({cx, cy, 2.5 + dice.Roll(4), 1.2 + dice.Roll(2)});
   }
+  std::stable_sort(boulders.begin(), boulders.end(), [](const Boulder& a, const Boulder& b) { return a.cy < b.cy; });
+  for (const Boulder& boulder : boulders)
+    for (int row = boulder.cy - 3; row <= boulder.cy + 3; ++row)
+      for (int column = std::max(1, boulder.cx - 8); column <= std::min(80, boulder.cx + 8); ++column) {
+        if (row < 92 && std::abs(column - kCentre) < 13) continue;
+        if (row < 93 && column >= 51 && column <= 67) continue;
+        const double dx = (column - boulder.cx) / boulder.rx, dy = (row - boulder.cy) / boulder.ry;
+        const double lit = BallLight(dx, dy);
+        if (lit < 0) continue;
+        const bool seam = dx * dx + dy * dy > 0.9 && dy > -0.3;
+        Shade(art, column, row, stone, seam ? 0.0 : 0.05 + 0.62 * std::pow(lit, 1.4), 0.6);
+        if (!seam && row > 95 && lit < 0.4 && dice.Roll(3) == 0) art.Put(column, row, kLight, 2, 0);  // weed
+        rock[row * 80 + column - 1] = true;
+      }
 
-  // The sea: darker far away, the swell in bands, foam round the rocks,
-  // the lamp's light and the moon's on the water.
+  // The sea: swell in long bands, the moon's road on it, foam where it
+  // breaks on the rocks, a rowing boat out in the moonlight.
   for (int row = kHorizon; row < kRows; ++row)
     for (int column = 1; column <= 80; ++column) {
-      const Cell& above = art.At(column, row);
-      if (above.ch != ' ' && above.bg != 1 && (above.fg == 8 || above.fg == 7) && row < 94) continue;
+      if (rock[row * 80 + column - 1]) continue;
       const double near = static_cast<double>(row - kHorizon) / (kRows - kHorizon);
-      const double swell = 0.5 + 0.5 * std::sin(column * 0.18 + row * 2.3 + std::sin(column * 0.07 + row) * 2.5);
-      double light = 0.18 + 0.22 * near + 0.2 * swell;
-      const double moonPath = std::abs(column - 67) / (2.0 + 7 * near);
-      if (moonPath < 1 && swell > 0.3) light += 0.4 * (1 - moonPath);
-      Shade(art, column, row, sea, light, 0.8);
-      if (swell > 0.93 && dice.Roll(3) == 0) art.Put(column, row, '~', 11, 1);
+      const double swell = 0.5 + 0.5 * std::sin(column * (0.12 + 0.1 * near) + row * 2.1 + std::sin(column * 0.05) * 2);
+      double light = 0.22 + 0.2 * near + 0.16 * swell;
+      const double moonPath = std::abs(column - 67 + (row % 2)) / (1.5 + 6 * near);
+      if (moonPath < 1 && swell > 0.35) light += 0.45 * (1 - moonPath * moonPath);
+      Shade(art, column, row, sea, light, 0.5);
+      const bool breaking = (column > 1 && rock[row * 80 + column - 2]) || (column < 80 && rock[row * 80 + column]) ||
+                            rock[(row - 1) * 80 + column - 1];
+      if (breaking && dice.Roll(3) != 0) art.Put(column, row, dice.Roll(2) ? kMedium : '~', 15, 1);
+      else if (swell > 0.96 && dice.Roll(2) == 0) art.Put(column, row, '~', 11, 1);
       if (row >= kRows - 1 && column == 80) art.Put(column, row, ' ', 7, 0);
     }
-  for (int row = kHorizon; row <= 95; ++row)
-    for (int column = 2; column < 80; ++column) {
-      const Cell& here = art.At(column, row);
-      const bool rock = here.bg != 1 && (here.fg == 8 || here.fg == 7) && here.bg != 0 ? false : here.fg == 8 || here.fg == 7;
-      const Cell& below = art.At(column, row + 1);
-      if (rock && (below.bg == 1 || below.fg == 9 || below.fg == 11) && dice.Roll(3) != 0)
-        art.Put(column, row + 1, dice.Roll(2) ? kLowerHalf : kMedium, 15, 1);
-    }
+  Pixels boat(80, 2 * kRows);
+  boat.Sprite(60, 2 * 99 - 1, {"...........8.....", "..........888...e", "..........888...8", "......8.8.8.8..8.",
+                               "0666666666666666.", ".066666666666660.", "..0000000000000.."});
+  boat.DrawOnto(art, 1, 1);
 
   art.Text(2, kRows, "the lighthouse", 7);
   art.Text(54, kRows, "hexnail / veltix 93", 8);
@@ -487,11 +502,11 @@ std::string Logo() {
   const Ramp sun = MakeRamp({4, 12, 6, 14});
   // A sun going down behind the letters into the floor, in bands that
   // narrow towards its foot.
-  for (int row = 8; row <= 14; ++row)
+  for (int row = 2; row <= 14; ++row)
     for (int column = 19; column <= 62; ++column) {
-      const double dx = (column - 40.5) / 2.0 / 10.5, dy = (row - 15.0) / 7.0;
-      if (dx * dx + dy * dy > 1 || row == 12 || row == 14) continue;
-      Shade(art, column, row, sun, 1.05 - (row - 8) / 7.0, 0.4);
+      const double dx = (column - 40.5) / 2.0 / 6.8, dy = (row - 8.5) / 6.5;
+      if (dx * dx + dy * dy > 1 || row == 11 || row == 13) continue;
+      Shade(art, column, row, sun, 1.05 - (row - 2) / 12.0, 0.4);
     }
   const int width = LetteringWidth("VELTiX", 2);
   Lettering(art, (80 - width) / 2 + 1, 2, "VELTiX", chrome, 2);
@@ -561,8 +576,9 @@ std::string Winter() {
   // The snowfield in front, brighter nearer; the window's light on it.
   for (int row = 17; row <= 24; ++row)
     for (int column = 1; column <= 80; ++column) {
-      const double drift = std::sin(column * 0.09 + row * 0.8) * 0.08;
-      Shade(art, column, row, snow, 0.55 + 0.04 * (row - 17) + drift, 0.7);
+      // Drifts: long gentle swells, their far sides in blue shadow.
+      const double drift = std::sin(column * 0.07 + row * 0.9);
+      Shade(art, column, row, snow, 0.62 + 0.03 * (row - 17) + (drift > 0.6 ? -0.12 : 0.04 * drift), 0.35);
     }
 
   // Pines: triangles of dark green, snow on the left of each layer.
@@ -571,8 +587,11 @@ std::string Winter() {
       const int layer = (row - (foot - height)) % 3;
       const int half = (row - (foot - height)) / 2 + layer / 2;
       for (int x = column - half; x <= column + half; ++x) {
+        // Snow rests on the left of each tier; the needles darken away
+        // from the moon.
         const bool snowy = layer == 0 && x <= column;
-        art.Put(x, row, snowy ? kLowerHalf : kDark, snowy ? 15 : 2, snowy ? 2 : 0);
+        const uint8_t needles = x < column - half / 2 ? kDark : x <= column ? kMedium : kLight;
+        art.Put(x, row, snowy ? kLowerHalf : needles, snowy ? 15 : 2, snowy ? 2 : 0);
       }
     }
     art.Put(column, foot + 1, kFull, 6);
@@ -630,7 +649,7 @@ std::string NightOwl() {
   const Ramp moon = MakeRamp({0, 8, 7, 15});
   const Ramp feather = MakeRamp({0, 4, 6, 14});
   const Ramp face = MakeRamp({0, 6, 7, 15});
-  const Ramp bark = MakeRamp({0, 8, 6});
+  const Ramp bark = MakeRamp({0, 4, 6});
   for (int row = 1; row <= 24; ++row)
     for (int column = 1; column <= 80; ++column) Shade(art, column, row, night, 0.05 + 0.25 * (25 - row) / 24.0, 0.8);
   Stars(art, dice, 1, 24, 80, 0);
@@ -639,7 +658,7 @@ std::string NightOwl() {
     for (int column = 20; column <= 60; ++column) {
       const double dx = (column - 40) / 19.0, dy = (row - 11.5) / 9.5;
       const double lit = BallLight(dx, dy);
-      if (lit < 0) continue;
+      if (lit < 0 || dx * dx + dy * dy > 0.97) continue;  // no lone cell at the very top
       const double sea = std::sin(column * 0.35 + 1) * std::sin(row * 0.5) + std::sin(column * 0.2 - row * 0.3);
       Shade(art, column, row, moon, 0.45 + 0.5 * lit - (sea > 0.8 ? 0.15 : 0), 0.5);
     }
@@ -649,7 +668,7 @@ std::string NightOwl() {
     const int middle = 20 + static_cast<int>(std::lround(std::sin(column * 0.07) * 1.0 + (column - 36) * 0.03));
     for (int row = middle - 1; row <= middle + 1; ++row)
       Shade(art, column, row, bark, 0.85 - 0.38 * (row - middle + 1) + 0.12 * std::sin(column * 0.9), 0.4);
-    if (column < 72) art.Put(column, middle + 2, kUpperHalf, 8, art.At(column, middle + 2).bg);
+    if (column < 72) art.Put(column, middle + 2, kUpperHalf, 0, art.At(column, middle + 2).bg);
   }
   for (int step = 0; step < 6; ++step) art.Put(66 + step, 18 - step / 2, kDark, 6, art.At(66 + step, 18 - step / 2).bg);
   art.Text(70, 15, "\xdc\xdb\xdc", 2);
@@ -723,8 +742,18 @@ std::string DeepSea() {
       double light = 0.78 * std::pow(1 - depth, 1.7);
       const double shaft = std::sin((column + row * 0.45) * 0.22) * std::sin((column + row * 0.45) * 0.05);
       if (shaft > 0.45) light += 0.12 * (1 - depth);
+      // Ripples of light just under the surface.
+      if (depth < 0.2) light += 0.12 * std::sin(column * 0.5 + row) * std::sin(column * 0.17 - row * 0.9);
       Shade(art, column, row, water, light, 0.8);
       if (row == kRows - 1 && column == 80) art.Put(column, row, ' ', 7, 0);
+    }
+  // The diver's lamp lights a cone of water ahead.
+  for (int column = 44; column <= 72; ++column)
+    for (int row = 16; row <= 30; ++row) {
+      const double along = column - 43, across = std::abs(row - 23.0 - along * 0.08);
+      if (across > 1 + along * 0.22) continue;
+      const double depth = static_cast<double>(row) / kRows;
+      Shade(art, column, row, water, 0.78 * std::pow(1 - depth, 1.7) + 0.22 * (1 - along / 30.0), 1.0);
     }
   for (int column = 1; column <= 80; ++column) {
     const int crest = std::sin(column * 0.4) > 0 ? 1 : 2;
@@ -740,19 +769,25 @@ std::string DeepSea() {
         if (dx * dx + dy * dy <= 1) shapes.Set(x, y, colour);
       }
   };
-  ellipse(30, 44, 7, 2.2, 8);   // body, swimming to the right
-  ellipse(30, 43, 6, 1.2, 7);   // lit back
-  ellipse(38, 42, 2.2, 2.2, 8); // head
-  ellipse(38.8, 41.5, 1.1, 1, 11);  // the mask's glass
-  ellipse(27, 41.5, 3, 1, 14);  // the tank
-  for (int x = 17; x <= 23; ++x) shapes.Set(x, 45 + (x % 3 == 0), 8);  // legs and fins
-  shapes.Set(16, 44, 0), shapes.Set(16, 47, 0);
-  for (int x = 40; x <= 42; ++x) shapes.Set(x, 45, 7);  // the arm and lamp
-  shapes.Set(43, 45, 15);
-  ellipse(70, 70, 6, 2, 6);     // a big fish lower down
-  ellipse(70, 69, 5, 1, 14);
-  for (int y = 67; y <= 73; ++y) shapes.Set(63 + std::abs(y - 70) / 2, y, 6);
-  shapes.Set(74, 69, 0);
+  // The diver, black against the water: tank on the back, mask, legs
+  // kicking behind, the lamp held out in front.
+  shapes.Sprite(10, 38, {"...........eeeeeeeeeeee..........",
+                         "..........eeeeeeeeeeeeee....000..",
+                         "000......88888888888888888.00000.",
+                         ".0000.000000000000000000000000bb0",
+                         "...0000000000000000000000000.bb00",
+                         "...0000000000000000000000000000..",
+                         ".0000...0000000000.....00000.....",
+                         "000............000000...000077777",
+                         "..................000........777f"});
+  // A big fish lower down, turned towards the lamp.
+  shapes.Sprite(58, 80, {"....66666.....",
+                         "..666eeee66..6",
+                         ".6f0eeeeeee666",
+                         "66eeeeeeeeee66",
+                         ".6eeeeeee66.66",
+                         "..666eeee6...6",
+                         "....6666......"});
   // A jellyfish: a dome and trailing threads.
   ellipse(14, 26, 4, 2.5, 13);
   for (int x = 11; x <= 17; ++x) shapes.Set(x, 28, 5);
@@ -763,12 +798,16 @@ std::string DeepSea() {
     const int top = 104 + static_cast<int>(std::lround(2.5 * std::sin(x * 0.09) + std::sin(x * 0.31)));
     for (int y = top; y < 2 * kRows - 2; ++y) shapes.Set(x, y, y == top ? 14 : y < top + 3 ? 6 : 8);
   }
-  for (int rib = 0; rib < 6; ++rib)
-    for (int y = 88; y < 105; ++y) {
-      const int x = 44 + rib * 4 + static_cast<int>(std::lround(std::sin((y - 88) / 17.0 * 3.1) * 2 * (rib < 3 ? -1 : 1)));
-      if (y > 88 + rib % 3 * 3) shapes.Set(x, y, y % 5 == 0 ? 4 : 6);
-    }
-  for (int x = 42; x < 70; ++x) shapes.Set(x, 100, 6);
+  // A chest in the sand, its lock and bands of brass, a few coins.
+  shapes.Sprite(48, 97, {"..666666666666..",
+                         ".66eee666666eee6",
+                         "6666666666666666",
+                         "00000000ee000000",
+                         "6666666eeee66666",
+                         "6e66666eeee666e6",
+                         "6666666666666666",
+                         "6e666666666666e6"});
+  for (int coin : {45, 66, 68, 71}) shapes.Set(coin, 105 - coin % 2, 14);
   for (int weed = 0; weed < 9; ++weed) {
     const int root = 3 + weed * 4 + dice.Roll(3);
     const int height = 10 + dice.Roll(12);
@@ -933,30 +972,40 @@ int PieceCount() {
   return count;
 }
 
+// "twelve", for the notes and the opening screen.
+std::string PieceCountInWords() {
+  static const char* const kWords[] = {"ten", "eleven", "twelve", "thirteen", "fourteen"};
+  const int count = PieceCount();
+  if (count < 10 || count > 14) {
+    std::fprintf(stderr, "packart: a pack of %d pieces has no words here\n", count);
+    std::exit(1);
+  }
+  return kWords[count - 10];
+}
+
 std::string PackInfo() {
   Canvas art(80, 25);
   const Ramp ember = MakeRamp({0, 4, 12, 6, 14});
-  Lettering(art, 4, 1, "VELTiX", ember, 1, 4);
-  art.Text(40, 2, "A R T   P A C K   1 - 3 0 - 9 3", 15);
-  art.Put(40, 3, ' ', 7);
-  art.Text(40, 3, std::string(31, static_cast<char>(196)), 4);
-  art.Text(40, 4, "release notes", 11);
-  art.Text(40, 6, "F fast   S slow   ENTER view   Q quit", 8);
-  art.Box(2, 9, 79, 24, 8, 0, false);
-  art.Text(5, 10, "Twelve pieces of ANSI art, drawn by three people in one long night. Start", 7);
-  art.Text(5, 11, "ARTVIEW in this folder, choose a piece with the arrow keys, press ENTER.", 7);
-  int row = 12;
+  Lettering(art, (80 - LetteringWidth("VELTiX", 2)) / 2 + 1, 1, "VELTiX", ember, 2, 4);
+  art.Text(4, 9, "A R T   P A C K   1 - 3 0 - 9 3", 15);
+  art.Text(37, 9, "\xfa release notes \xfa", 11);
+  art.Text(56, 9, "veltix \xfa january 1993", 8);
+  art.Box(2, 10, 79, 25, 8, 0, false);
+  std::string count = PieceCountInWords();
+  count[0] = static_cast<char>(count[0] - 'a' + 'A');
+  art.Text(5, 11, count + " pieces of ANSI art, drawn by three people in one long night.", 7);
+  art.Text(5, 12, "Start ARTVIEW here, pick a piece with the arrow keys and press ENTER.", 7);
+  int row = 13;
   for (const Piece& piece : kPieces) {
     if (piece.fileName == nullptr) continue;
     art.Put(5, row, kBullet, 12);
     art.Text(7, row, piece.fileName, 14);
     art.Text(21, row, piece.title, 7);
-    if (piece.rows > 25) art.Text(45, row, std::to_string(piece.rows) + " rows", 3);
-    if (piece.iceColours) art.Text(45, row, "iCE colours", 13);
-    art.Text(60, row, piece.author, 11);
+    if (piece.rows > 25) art.Text(46, row, std::to_string(piece.rows) + " rows", 3);
+    if (piece.iceColours) art.Text(46, row, "iCE colours", 13);
+    art.Text(61, row, piece.author, 11);
     ++row;
   }
-  art.Text(56, 25, "veltix \xfa january 1993", 8);
   return Encode(art);
 }
 
@@ -977,7 +1026,8 @@ std::string Opener() {
   Lettering(art, (80 - width) / 2 + 1, 5, "VELTiX", ember, 2, 4);
   art.Text(33, 14, "A R T   P A C K", 15);
   art.Text(34, 15, "1 - 3 0 - 9 3", 14);
-  art.Text(12, 19, " twelve pieces of ANSI  \xfa  one long night  \xfa  one viewer ", 7);
+  const std::string line = " " + PieceCountInWords() + " pieces of ANSI  \xfa  one long night  \xfa  one viewer ";
+  art.Text(41 - static_cast<int>(line.size()) / 2, 19, line, 7);
   art.Fill(31, 22, 47, 22, ' ', 7, 0);
   art.Text(33, 22, "press any key", 11, 0, true);
   return Encode(art);
