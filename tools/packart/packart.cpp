@@ -497,19 +497,19 @@ std::string Greets() {
 std::string Logo() {
   Canvas art(80, 25);
   Dice dice(1301);
-  Stars(art, dice, 1, 14, 70, 0);
+  Stars(art, dice, 1, 10, 60, 0);
   const Ramp chrome = MakeRamp({0, 1, 9, 7, 15});
   const Ramp sun = MakeRamp({4, 12, 6, 14});
   // A sun going down behind the letters into the floor, in bands that
   // narrow towards its foot.
   for (int row = 2; row <= 14; ++row)
     for (int column = 19; column <= 62; ++column) {
-      const double dx = (column - 40.5) / 2.0 / 6.8, dy = (row - 8.5) / 6.5;
+      const double dx = (column - 40.5) / 2.0 / 7.0, dy = (row - 13.0) / 8.0;
       if (dx * dx + dy * dy > 1 || row == 11 || row == 13) continue;
-      Shade(art, column, row, sun, 1.05 - (row - 2) / 12.0, 0.4);
+      Shade(art, column, row, sun, 1.05 - (row - 5) / 10.0, 0.4);
     }
   const int width = LetteringWidth("VELTiX", 2);
-  Lettering(art, (80 - width) / 2 + 1, 2, "VELTiX", chrome, 2);
+  Lettering(art, (80 - width) / 2 + 1, 1, "VELTiX", chrome, 2);
   // The floor: lines running to a point behind the letters, and rows that
   // close up towards the horizon.
   art.Fill(1, 15, 80, 15, kLowerHalf, 13);
