@@ -612,15 +612,11 @@ std::string Winter() {
   for (int row = 18; row <= 22; ++row)
     for (int column = 30; column <= 50; ++column)
       Shade(art, column, row, wood, (row % 2 ? 0.75 : 0.55) - 0.35 * (column - 30) / 20.0, 0.5);
-  art.Fill(33, 19, 36, 20, kFull, 14);
-  art.Text(33, 19, "\xdb\xb3\xb3\xdb", 14, 6);
-  art.Fill(33, 19, 33, 20, kFull, 14);
-  art.Put(34, 19, 197, 6, 6);
-  art.Put(34, 20, kFull, 14);
-  art.Put(35, 19, kFull, 14);
-  art.Put(35, 20, kFull, 12);
-  art.Put(36, 19, kFull, 14);
-  art.Put(36, 20, kFull, 12);
+  // The window: lamplight, warmer low down, behind a wooden mullion.
+  art.Text(33, 19, "\xdb\xdb\xdb\xdb", 14);
+  art.Text(33, 20, "\xdb\xdb\xdb\xdb", 12);
+  art.Put(34, 19, kLeftHalf, 14, 6);
+  art.Put(34, 20, kLeftHalf, 12, 6);
   art.Fill(43, 19, 46, 22, kDark, 6, 4);
   art.Put(45, 21, kBullet, 14, 4);
   art.Fill(47, 12, 48, 14, kFull, 8);
