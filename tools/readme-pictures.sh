@@ -16,9 +16,9 @@ headless() {  # program, folder, scenario
   (cd "$2" && printf '%b' "$3" | PCSERVICES_DISPLAY=headless PCSERVICES_OUT="$work" "$1" >/dev/null 2>&1) || true
 }
 
-# The viewer: opening screen, menu, the first piece of art.
+# The viewer: opening screen, menu, the night owl.
 headless "$build/artview/artview" "$root/pack" \
-  'idle\nshot opener\nkey Space\nidle\nshot menu\nkey Down Down Enter\nidle\nshot art\nkey Esc\nidle\nkey q\n'
+  'idle\nshot opener\nkey Space\nidle\nshot menu\nkey Down Down Down Down Down Enter\nidle\nshot art\nkey Esc\nidle\nkey q\n'
 cp "$work/opener.png" "$out/artview-opener.png"
 cp "$work/menu.png" "$out/artview-menu.png"
 cp "$work/art.png" "$out/artview-art.png"

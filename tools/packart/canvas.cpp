@@ -1,5 +1,7 @@
 #include "tools/packart/canvas.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -74,15 +76,21 @@ std::string MoveTo(int column, int row) {
 }
 
 std::string Encode(const Canvas& canvas) {
+  constexpr int kScreenRows = 25;
   std::string out = ColourSequence(7, 0, false);
   Cell colour;  // what the interpreter holds now
+  bool wrappedInColour = false;
   for (int row = 1; row <= canvas.rows(); ++row) {
-    int last = 0;
-    for (int column = 1; column <= canvas.columns(); ++column)
+    // A row that a wrap scrolls in is blank in the colour of the character
+    // that wrapped; when that has a background, every cell of the row is
+    // written, none skipped.
+    const bool writeAll = row > kScreenRows && wrappedInColour;
+    int last = writeAll ? canvas.columns() : 0;
+    for (int column = 1; column <= canvas.columns() && !writeAll; ++column)
       if (!IsEmpty(canvas.At(column, row))) last = column;
     for (int column = 1; column <= last;) {
       int run = 0;
-      while (column + run <= last && IsEmpty(canvas.At(column + run, row))) ++run;
+      while (!writeAll && column + run <= last && IsEmpty(canvas.At(column + run, row))) ++run;
       if (run >= 4) {
         out += "\x1b[" + std::to_string(run) + "C";
         column += run;
@@ -104,64 +112,204 @@ std::string Encode(const Canvas& canvas) {
       std::exit(1);
     }
     if (last < canvas.columns() && !lastRow) out += "\r\n";
+    wrappedInColour = last == canvas.columns() && canvas.At(last, row).bg != 0;
   }
   return out + ColourSequence(7, 0, false);
 }
 
+Ramp MakeRamp(std::initializer_list<uint8_t> colours) {
+  Ramp ramp;
+  const uint8_t* colour = colours.begin();
+  ramp.push_back(colour[0] < 8 ? Cell{' ', 7, colour[0]} : Cell{kFull, colour[0], 0});
+  for (size_t i = 1; i < colours.size(); ++i) {
+    const uint8_t dark = colour[i - 1], light = colour[i];
+    if (dark < 8) {
+      for (uint8_t ch : {kLight, kMedium, kDark}) ramp.push_back(Cell{ch, light, dark});
+      ramp.push_back(light < 8 ? Cell{' ', 7, light} : Cell{kFull, light, 0});
+    } else if (light < 8) {
+      for (uint8_t ch : {kDark, kMedium, kLight}) ramp.push_back(Cell{ch, dark, light});
+      ramp.push_back(Cell{' ', 7, light});
+    } else {
+      ramp.push_back(Cell{kFull, light, 0});
+    }
+  }
+  return ramp;
+}
+
 namespace {
 
-// Five rows per letter, '#' a full block.
-const std::map<char, std::vector<std::string>>& Font() {
-  static const std::map<char, std::vector<std::string>> font = {
-      {'A', {" ### ", "#   #", "#####", "#   #", "#   #"}},
-      {'C', {" ####", "#    ", "#    ", "#    ", " ####"}},
-      {'E', {"#####", "#    ", "#### ", "#    ", "#####"}},
-      {'G', {" ####", "#    ", "#  ##", "#   #", " ####"}},
-      {'H', {"#   #", "#   #", "#####", "#   #", "#   #"}},
-      {'I', {"###", " # ", " # ", " # ", "###"}},
-      {'i', {"#", " ", "#", "#", "#"}},
-      {'K', {"#   #", "#  # ", "###  ", "#  # ", "#   #"}},
-      {'L', {"#    ", "#    ", "#    ", "#    ", "#####"}},
-      {'P', {"#### ", "#   #", "#### ", "#    ", "#    "}},
-      {'R', {"#### ", "#   #", "#### ", "#  # ", "#   #"}},
-      {'S', {" ####", "#    ", " ### ", "    #", "#### "}},
-      {'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  "}},
-      {'V', {"#   #", "#   #", "#   #", " # # ", "  #  "}},
-      {'X', {"#   #", " # # ", "  #  ", " # # ", "#   #"}},
-      {' ', {"  ", "  ", "  ", "  ", "  "}},
-  };
-  return font;
+// A 4x4 ordered dither: thresholds spread evenly over 0-1.
+double DitherThreshold(int column, int row) {
+  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  return (kBayer[((row % 4) + 4) % 4][((column % 4) + 4) % 4] + 0.5) / 16.0;
 }
 
 }  // namespace
 
-int BigTextWidth(std::string_view text, int scale) {
-  int width = 0;
-  for (char c : text) width += (static_cast<int>(Font().at(c)[0].size()) + 1) * scale;
-  return width - scale;
+const Cell& RampCell(const Ramp& ramp, double brightness, int column, int row, double dither) {
+  const double position = std::clamp(brightness, 0.0, 1.0) * static_cast<double>(ramp.size() - 1);
+  const double offset = (DitherThreshold(column, row) - 0.5) * dither;
+  const int step = static_cast<int>(std::floor(position + 0.5 + offset));
+  return ramp[static_cast<size_t>(std::clamp(step, 0, static_cast<int>(ramp.size()) - 1))];
 }
 
-void BigText(Canvas& canvas, int column, int row, std::string_view text, const uint8_t rowColours[5], int scale,
-             uint8_t bg) {
-  // Shadows first, one cell down and right, so that the letters cover them.
-  for (int pass = 0; pass < 2; ++pass) {
-    int left = column;
-    for (char c : text) {
-      const std::vector<std::string>& glyph = Font().at(c);
-      for (int line = 0; line < 5; ++line)
-        for (size_t x = 0; x < glyph[line].size(); ++x) {
-          if (glyph[line][x] != '#') continue;
-          for (int dot = 0; dot < scale; ++dot) {
-            const int cx = left + static_cast<int>(x) * scale + dot;
-            if (pass == 0)
-              canvas.Put(cx + 1, row + line + 1, kLight, 8, bg);
-            else
-              canvas.Put(cx, row + line, kFull, rowColours[line], bg);
-          }
-        }
-      left += (static_cast<int>(glyph[0].size()) + 1) * scale;
+void Shade(Canvas& canvas, int column, int row, const Ramp& ramp, double brightness, double dither) {
+  const Cell& cell = RampCell(ramp, brightness, column, row, dither);
+  canvas.Put(column, row, cell.ch, cell.fg, cell.bg);
+}
+
+Pixels::Pixels(int width, int height) : width_(width), height_(height), pixels_(width * height, kClear) {}
+
+void Pixels::Set(int x, int y, int colour) {
+  if (x < 0 || x >= width_ || y < 0 || y >= height_) return;
+  pixels_[y * width_ + x] = colour;
+}
+
+int Pixels::Get(int x, int y) const {
+  if (x < 0 || x >= width_ || y < 0 || y >= height_) return kClear;
+  return pixels_[y * width_ + x];
+}
+
+void Pixels::Sprite(int x, int y, std::initializer_list<std::string_view> rows) {
+  for (std::string_view row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      const char c = row[i];
+      if (c == '.') continue;
+      const int colour = c >= 'a' ? c - 'a' + 10 : c - '0';
+      if (colour < 0 || colour > 15) {
+        std::fprintf(stderr, "packart: '%c' is no colour\n", c);
+        std::exit(1);
+      }
+      Set(x + static_cast<int>(i), y, colour);
     }
+    ++y;
   }
+}
+
+void Pixels::DrawOnto(Canvas& canvas, int column, int row) const {
+  for (int y = 0; y < height_; y += 2)
+    for (int x = 0; x < width_; ++x) {
+      const int c = column + x, r = row + y / 2;
+      if (c < 1 || c > canvas.columns() || r < 1 || r > canvas.rows()) continue;
+      int top = Get(x, y), bottom = Get(x, y + 1);
+      if (top == kClear && bottom == kClear) continue;
+      // A clear half shows what the cell held: its background, or its
+      // foreground where the cell was a full block.
+      const Cell& under = canvas.At(c, r);
+      const int behind = under.ch == kFull ? under.fg : under.bg;
+      if (top == kClear) top = behind;
+      if (bottom == kClear) bottom = behind;
+      if (top == bottom) {
+        if (top < 8)
+          canvas.Put(c, r, ' ', 7, static_cast<uint8_t>(top));
+        else
+          canvas.Put(c, r, kFull, static_cast<uint8_t>(top), 0);
+      } else if (bottom < 8) {
+        canvas.Put(c, r, kUpperHalf, static_cast<uint8_t>(top), static_cast<uint8_t>(bottom));
+      } else if (top < 8) {
+        canvas.Put(c, r, kLowerHalf, static_cast<uint8_t>(bottom), static_cast<uint8_t>(top));
+      } else {
+        canvas.Put(c, r, kUpperHalf, static_cast<uint8_t>(top), static_cast<uint8_t>(bottom - 8));
+      }
+    }
+}
+
+namespace {
+
+// Seven rows per letter, five dots wide (a few narrower), '#' a dot.
+const std::map<char, std::vector<std::string>>& DotFont() {
+  static const std::map<char, std::vector<std::string>> font = {
+      {'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+      {'B', {"#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "}},
+      {'C', {" ####", "#    ", "#    ", "#    ", "#    ", "#    ", " ####"}},
+      {'D', {"#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "}},
+      {'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+      {'F', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "}},
+      {'G', {" ####", "#    ", "#    ", "#  ##", "#   #", "#   #", " ####"}},
+      {'H', {"#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+      {'I', {"###", " # ", " # ", " # ", " # ", " # ", "###"}},
+      {'J', {"    #", "    #", "    #", "    #", "    #", "#   #", " ### "}},
+      {'K', {"#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"}},
+      {'L', {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"}},
+      {'M', {"#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"}},
+      {'N', {"#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"}},
+      {'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+      {'P', {"#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "}},
+      {'Q', {" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"}},
+      {'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
+      {'S', {" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "}},
+      {'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+      {'U', {"#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+      {'V', {"#   #", "#   #", "#   #", "#   #", " # # ", " # # ", "  #  "}},
+      {'W', {"#   #", "#   #", "#   #", "# # #", "# # #", "## ##", "#   #"}},
+      {'X', {"#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"}},
+      {'Y', {"#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "}},
+      {'Z', {"#####", "    #", "   # ", "  #  ", " #   ", "#    ", "#####"}},
+      {'i', {"#", " ", "#", "#", "#", "#", "#"}},
+      {'0', {" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "}},
+      {'1', {" # ", "## ", " # ", " # ", " # ", " # ", "###"}},
+      {'2', {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"}},
+      {'3', {"#### ", "    #", "    #", " ### ", "    #", "    #", "#### "}},
+      {'9', {" ### ", "#   #", "#   #", " ####", "    #", "    #", " ### "}},
+      {'-', {"    ", "    ", "    ", "####", "    ", "    ", "    "}},
+      {'.', {" ", " ", " ", " ", " ", " ", "#"}},
+      {'!', {"#", "#", "#", "#", "#", " ", "#"}},
+      {'\'', {"#", "#", " ", " ", " ", " ", " "}},
+      {' ', {"  ", "  ", "  ", "  ", "  ", "  ", "  "}},
+  };
+  return font;
+}
+
+const std::vector<std::string>& DotGlyph(char c) {
+  auto glyph = DotFont().find(c);
+  if (glyph == DotFont().end()) {
+    std::fprintf(stderr, "packart: the lettering has no '%c'\n", c);
+    std::exit(1);
+  }
+  return glyph->second;
+}
+
+}  // namespace
+
+int LetteringWidth(std::string_view text, int dotWidth) {
+  int width = 0;
+  for (char c : text) width += (static_cast<int>(DotGlyph(c)[0].size()) + 1) * dotWidth;
+  return width - dotWidth;
+}
+
+void Lettering(Canvas& canvas, int column, int row, std::string_view text, const Ramp& ramp, int dotWidth,
+               uint8_t shadowColour) {
+  // The letters' cells first, so that each can see its neighbours.
+  const int width = LetteringWidth(text, dotWidth) + 2;
+  std::vector<bool> ink(static_cast<size_t>(width * 9), false);
+  auto inked = [&](int x, int y) { return x >= 0 && x < width && y >= 0 && y < 9 && ink[y * width + x]; };
+  int left = 0;
+  for (char c : text) {
+    const std::vector<std::string>& glyph = DotGlyph(c);
+    for (int line = 0; line < 7; ++line)
+      for (size_t dot = 0; dot < glyph[line].size(); ++dot)
+        if (glyph[line][dot] == '#')
+          for (int part = 0; part < dotWidth; ++part) ink[line * width + left + static_cast<int>(dot) * dotWidth + part] = true;
+    left += (static_cast<int>(glyph[0].size()) + 1) * dotWidth;
+  }
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (inked(x, y)) continue;
+      if (inked(x - 1, y - 1)) canvas.Put(column + x, row + y, kLight, shadowColour);
+    }
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (!inked(x, y)) continue;
+      double light = 0.85 - 0.45 * y / 6.0;
+      if (!inked(x, y - 1)) light += 0.25;
+      if (!inked(x, y + 1)) light -= 0.2;
+      // A stroke one cell wide has no sides to light.
+      if (inked(x - 1, y) || inked(x + 1, y)) {
+        if (!inked(x - 1, y)) light += 0.12;
+        if (!inked(x + 1, y)) light -= 0.2;
+      }
+      Shade(canvas, column + x, row + y, ramp, light, 0.35);
+    }
 }
 
 }  // namespace packart

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,10 +52,51 @@ std::string MoveTo(int column, int row);
 // scrolls; a taller one scrolls as it is drawn.
 std::string Encode(const Canvas& canvas);
 
-// Big letters, five rows high, each dot `scale` cells wide, with a shadow.
-int BigTextWidth(std::string_view text, int scale);
-void BigText(Canvas& canvas, int column, int row, std::string_view text, const uint8_t rowColours[5], int scale,
-             uint8_t bg = 0);
+// Shading: a ramp is a run of cells from dark to light, each a blend of a
+// foreground over a background by the density of its block glyph.
+using Ramp = std::vector<Cell>;
+// Builds the ramp through the colours given, dark to light: between a dark
+// colour and the next, the lighter one's light, medium and dark shades over
+// it; from a bright colour down to a dark one, the bright one thinning out
+// over the dark. Two bright colours in a row meet without steps, since a
+// background cannot be bright.
+Ramp MakeRamp(std::initializer_list<uint8_t> colours);
+// The ramp's cell for a brightness 0-1 at this place, dithered in a 4x4
+// pattern so that neighbouring steps mix instead of forming bands.
+const Cell& RampCell(const Ramp& ramp, double brightness, int column, int row, double dither = 1.0);
+void Shade(Canvas& canvas, int column, int row, const Ramp& ramp, double brightness, double dither = 1.0);
+
+// Two pixels per cell, one above the other, drawn with the half blocks. A
+// pixel is a colour 0-15 or kClear, which keeps the canvas cell. Where two
+// bright colours share a cell the lower one is darkened, since a
+// background cannot be bright.
+inline constexpr int kClear = -1;
+class Pixels {
+ public:
+  Pixels(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  void Set(int x, int y, int colour);  // 0-based; outside is ignored
+  int Get(int x, int y) const;
+  // A small picture drawn by hand: one text per pixel row, each character
+  // a colour in hexadecimal (0-9, a-f) or '.' for clear.
+  void Sprite(int x, int y, std::initializer_list<std::string_view> rows);
+  // Onto the canvas with pixel (0, 0) at the top half of the cell (column, row).
+  void DrawOnto(Canvas& canvas, int column, int row) const;
+
+ private:
+  int width_, height_;
+  std::vector<int> pixels_;
+};
+
+// Lettering from a 5x7 dot font, each dot `dotWidth` cells wide and one
+// cell high, shaded as raised letters lit from the top left: bright top
+// and left edges, dark bottom and right ones, a gradient from top to
+// bottom, and a shadow cast down and right. Letters are A-Z, a few
+// lower-case ones (i), digits and - . ! ' and space.
+int LetteringWidth(std::string_view text, int dotWidth);
+void Lettering(Canvas& canvas, int column, int row, std::string_view text, const Ramp& ramp, int dotWidth,
+               uint8_t shadowColour = 8);
 
 // A fixed-seed generator so that the art comes out the same every time.
 class Dice {

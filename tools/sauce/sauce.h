@@ -31,6 +31,7 @@ inline constexpr uint8_t kSauceDataBinaryText = 5;   // raw screen cells
 inline constexpr uint8_t kSauceFileAscii = 0;        // file types of character data
 inline constexpr uint8_t kSauceFileAnsi = 1;
 inline constexpr uint8_t kSauceFlagNonBlink = 0x01;  // iCE colours: bit 7 of an attribute is a bright background
+inline constexpr uint8_t kSauceFlagNineDotCells = 0x04;  // letter spacing: drawn 9 dots wide, as the VGA shows text
 
 struct SauceRecord {
   // Trailing blanks and NULs trimmed when read; cut to their fields when written.
