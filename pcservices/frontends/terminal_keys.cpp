@@ -141,6 +141,8 @@ KeyDecodeStep DecodeCsi(std::string_view input, bool moreMayCome) {
       while (pos < input.size() && static_cast<unsigned char>(input[pos]) >= 0x20 &&
              static_cast<unsigned char>(input[pos]) <= 0x3F)
         ++pos;
+      // The rest of the run may come in the next read; the reader keeps it short.
+      if (pos == input.size() && moreMayCome) return NeedMore();
       const bool hasFinal = pos < input.size() && input[pos] >= 0x40 && input[pos] <= 0x7E;
       return NoKey(hasFinal ? pos + 1 : pos);
     }
@@ -263,6 +265,11 @@ void FeedTerminalInput(TerminalKeyReader& reader, std::string_view bytes, int64_
   DecodePending(reader, true, keys);
   // The timeout runs from the first byte of what is still pending.
   if (wasEmpty || reader.pending.size() <= bytes.size()) reader.pendingSinceNs = nowNs;
+  // Only a sequence too long for any key waits with more bytes than this.
+  // It is dropped whatever it holds, so its middle can go: what stays is
+  // still too long to be a key and still waits for its final byte.
+  if (reader.pending.size() > kLongestTerminalKeySequence)
+    reader.pending.erase(2, reader.pending.size() - kLongestTerminalKeySequence);
 }
 
 void ExpireTerminalInput(TerminalKeyReader& reader, int64_t nowNs, std::vector<TerminalKey>& keys) {

@@ -128,6 +128,26 @@ TEST(TerminalKeys, EndlessSequencesAreDroppedNotHoarded) {
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].keyWord, 0x1071);
   EXPECT_TRUE(reader.pending.empty());
+
+  // The same in reads of 10 bytes: the run stays one dropped sequence, and
+  // what waits of it stays short.
+  keys.clear();
+  const std::string bytes = "\x1b[" + std::string(40, '1') + ";5~q";
+  for (size_t at = 0; at < bytes.size(); at += 10) {
+    FeedTerminalInput(reader, bytes.substr(at, 10), 0, keys);
+    EXPECT_LE(reader.pending.size(), kLongestTerminalKeySequence);
+  }
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].keyWord, 0x1071);
+  EXPECT_TRUE(reader.pending.empty());
+
+  // Cut off by the timeout, the run is dropped as it stands.
+  keys.clear();
+  FeedTerminalInput(reader, "\x1b[" + std::string(40, '1'), 0, keys);
+  ExpireTerminalInput(reader, kLoneEscTimeoutNs, keys);
+  FeedTerminalInput(reader, "2~", kLoneEscTimeoutNs, keys);
+  EXPECT_EQ(keys.size(), 2u);  // the 2 and the ~ as typed
+  EXPECT_TRUE(reader.pending.empty());
 }
 
 }  // namespace
