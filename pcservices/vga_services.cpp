@@ -15,8 +15,10 @@ struct VgaState {
   uint8_t dac[kPaletteBytes];
   int dacWriteIndex = 0;  // entry being written
   int dacWriteComponent = 0;
+  uint8_t dacWriteLatch[3] = {};  // its components so far
   int dacReadIndex = 0;
   int dacReadComponent = 0;
+  uint8_t dacReadLatch[3] = {};  // the entry being read, as it was at its first component
   bool dacLastAccessWasRead = false;
   uint8_t crtcIndex = 0;
   uint8_t crtc[32];
@@ -113,8 +115,11 @@ void PortOut(uint16_t port, uint8_t value) {
       Vga.dacLastAccessWasRead = true;
       break;
     case kPortDacData:
-      Vga.dac[Vga.dacWriteIndex * 3 + Vga.dacWriteComponent] = value & 0x3F;
+      // The DAC latches the first two components and changes the entry
+      // whole with the third: no frame shows a colour half-written.
+      Vga.dacWriteLatch[Vga.dacWriteComponent] = value & 0x3F;
       if (++Vga.dacWriteComponent == 3) {
+        std::memcpy(Vga.dac + Vga.dacWriteIndex * 3, Vga.dacWriteLatch, 3);
         Vga.dacWriteComponent = 0;
         Vga.dacWriteIndex = (Vga.dacWriteIndex + 1) & 0xFF;
       }
@@ -139,7 +144,9 @@ uint8_t PortIn(uint16_t port) {
   if (IsSpeakerPort(port)) return SpeakerPortIn(port);
   switch (port) {
     case kPortDacData: {
-      uint8_t value = Vga.dac[Vga.dacReadIndex * 3 + Vga.dacReadComponent];
+      // Likewise a read takes the entry whole with its first component.
+      if (Vga.dacReadComponent == 0) std::memcpy(Vga.dacReadLatch, Vga.dac + Vga.dacReadIndex * 3, 3);
+      const uint8_t value = Vga.dacReadLatch[Vga.dacReadComponent];
       if (++Vga.dacReadComponent == 3) {
         Vga.dacReadComponent = 0;
         Vga.dacReadIndex = (Vga.dacReadIndex + 1) & 0xFF;

@@ -1,13 +1,23 @@
 #include "pcservices/frontends/terminal_keys.h"
 
+#include <algorithm>
+
 #include "pcservices/cp437.h"
 #include "pcservices/keyboard.h"
 
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-// A sequence longer than this is no key of any terminal: it is dropped.
-constexpr size_t kLongestSequence = 16;
+// The most parameters a key sequence has: xterm's modifyOtherKeys form,
+// CSI 27 ; modifier ; code ~. A longer list names no key.
+constexpr int kMostParameters = 3;
+// No key has a larger parameter; a parameter stops growing here, so that
+// any run of digits keeps naming no key.
+constexpr int kParameterCeiling = 9999;
+// xterm's modifier parameter with every modifier it sends (Shift, Alt, Ctrl, Meta).
+constexpr int kLargestModifierParameter = 16;
+// The first parameter of xterm's modifyOtherKeys form.
+constexpr int kModifiedOtherKey = 27;
 
 KeyDecodeStep Key(size_t consumed, uint16_t keyWord) { return {consumed, TerminalKey{keyWord, false}}; }
 KeyDecodeStep NoKey(size_t consumed) { return {consumed, std::nullopt}; }
@@ -19,10 +29,12 @@ KeyDecodeStep Special(size_t consumed, PcKey key, KeyModifier modifier) {
   return NoKey(consumed);
 }
 
-// xterm's modifier parameter is 1 + a bit set of Shift (1), Alt (2) and
-// Ctrl (4). The BIOS gives one modifier per key and, like the PC's, looks
-// at Alt first, then Ctrl, then Shift.
-KeyModifier ModifierOf(int parameter) {
+// xterm's modifier parameter is 1 + a bit set of Shift (1), Alt (2), Ctrl
+// (4) and Meta (8). The BIOS gives one modifier per key and, like the PC's,
+// looks at Alt first, then Ctrl, then Shift. None for a parameter that no
+// terminal sends.
+std::optional<KeyModifier> ModifierOf(int parameter) {
+  if (parameter > kLargestModifierParameter) return std::nullopt;
   const int bits = parameter > 1 ? parameter - 1 : 0;
   if (bits & 2) return KeyModifier::Alt;
   if (bits & 4) return KeyModifier::Ctrl;
@@ -74,6 +86,28 @@ std::optional<PcKey> KeyOfTildeNumber(int number) {
   }
 }
 
+// xterm's modifyOtherKeys form: a key that has no sequence of its own,
+// named by the character it types. Letters and digits take Ctrl and Alt as
+// the PC gives them; without such a form a key gives its plain character.
+KeyDecodeStep DecodeModifiedOtherKey(size_t consumed, int code, KeyModifier modifier) {
+  switch (code) {
+    case '\t': return Special(consumed, PcKey::Tab, modifier);
+    case '\r': return Special(consumed, PcKey::Enter, modifier);
+    case kEsc: return Special(consumed, PcKey::Esc, modifier);
+    case ' ': return Special(consumed, PcKey::Space, modifier);
+    case 0x7F: case 0x08: return Special(consumed, PcKey::Backspace, modifier);
+    default: break;
+  }
+  if (code < 0x21 || code > 0x7E) return NoKey(consumed);
+  const char c = static_cast<char>(code);
+  std::optional<uint16_t> word;
+  if (modifier == KeyModifier::Ctrl) word = CtrlLetterKeyWord(c);
+  if (modifier == KeyModifier::Alt) word = AltLetterKeyWord(c);
+  if (modifier == KeyModifier::Shift && c >= 'a' && c <= 'z')
+    word = KeyWordOfCharacter(static_cast<uint8_t>(c - 'a' + 'A'));
+  return Key(consumed, word ? *word : KeyWordOfCharacter(static_cast<uint8_t>(c)));
+}
+
 // ESC [ parameters final. `input` starts with ESC [.
 KeyDecodeStep DecodeCsi(std::string_view input, bool moreMayCome) {
   // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
@@ -83,27 +117,32 @@ KeyDecodeStep DecodeCsi(std::string_view input, bool moreMayCome) {
       return Special(4, static_cast<PcKey>(static_cast<int>(PcKey::F1) + (input[3] - 'A')), KeyModifier::None);
     return NoKey(4);
   }
-  int parameters[2] = {0, 0};
-  int count = 0;
+  int parameters[kMostParameters] = {};
+  int count = 0;  // of parameters; an empty one counts (ESC [ ; 5 A)
+  bool unknownBytes = false;
   size_t pos = 2;
   for (; pos < input.size(); ++pos) {
     const unsigned char c = static_cast<unsigned char>(input[pos]);
     if (c >= '0' && c <= '9') {
       if (count == 0) count = 1;
-      if (count <= 2) parameters[count - 1] = parameters[count - 1] * 10 + (c - '0');
-      if (parameters[count - 1] > 999) parameters[count - 1] = 999;
+      if (count <= kMostParameters) {
+        int& parameter = parameters[count - 1];
+        parameter = std::min(parameter * 10 + (c - '0'), kParameterCeiling);
+      }
     } else if (c == ';') {
       count = count == 0 ? 2 : count + 1;
     } else if (c >= 0x20 && c <= 0x3F) {
-      // other parameter and intermediate bytes: part of a sequence we do not know
+      unknownBytes = true;  // other parameter and intermediate bytes: no key has them
     } else {
       break;
     }
-    if (pos + 1 >= kLongestSequence) {
+    if (pos + 1 >= kLongestTerminalKeySequence) {
       // No key is this long: the whole run is dropped, with its final byte.
       while (pos < input.size() && static_cast<unsigned char>(input[pos]) >= 0x20 &&
              static_cast<unsigned char>(input[pos]) <= 0x3F)
         ++pos;
+      // The rest of the run may come in the next read; the reader keeps it short.
+      if (pos == input.size() && moreMayCome) return NeedMore();
       const bool hasFinal = pos < input.size() && input[pos] >= 0x40 && input[pos] <= 0x7E;
       return NoKey(hasFinal ? pos + 1 : pos);
     }
@@ -114,7 +153,14 @@ KeyDecodeStep DecodeCsi(std::string_view input, bool moreMayCome) {
   const unsigned char final = static_cast<unsigned char>(input[pos]);
   const size_t consumed = pos + 1;
   if (final < 0x40 || final > 0x7E) return NoKey(pos);  // a control byte cut the sequence short
-  const KeyModifier modifier = ModifierOf(count >= 2 ? parameters[1] : 0);
+  const std::optional<KeyModifier> parsedModifier = ModifierOf(count >= 2 ? parameters[1] : 0);
+  if (unknownBytes || count > kMostParameters || !parsedModifier) return NoKey(consumed);
+  const KeyModifier modifier = *parsedModifier;
+  if (count == kMostParameters) {
+    if (final == '~' && parameters[0] == kModifiedOtherKey)
+      return DecodeModifiedOtherKey(consumed, parameters[2], modifier);
+    return NoKey(consumed);
+  }
   if (final == '~') {
     if (auto key = KeyOfTildeNumber(parameters[0])) return Special(consumed, *key, modifier);
     return NoKey(consumed);
@@ -135,7 +181,7 @@ KeyDecodeStep DecodeSs3(std::string_view input, bool moreMayCome) {
     // Nothing followed: Alt with the letter O.
     return Key(2, *AltLetterKeyWord('O'));
   }
-  if (auto key = KeyOfFinal(input[pos])) return Special(pos + 1, *key, ModifierOf(modifierParameter));
+  if (auto key = KeyOfFinal(input[pos])) return Special(pos + 1, *key, *ModifierOf(modifierParameter));
   return NoKey(pos + 1);
 }
 
@@ -221,6 +267,11 @@ void FeedTerminalInput(TerminalKeyReader& reader, std::string_view bytes, int64_
   DecodePending(reader, true, keys);
   // The timeout runs from the first byte of what is still pending.
   if (wasEmpty || reader.pending.size() <= bytes.size()) reader.pendingSinceNs = nowNs;
+  // Only a sequence too long for any key waits with more bytes than this.
+  // It is dropped whatever it holds, so its middle can go: what stays is
+  // still too long to be a key and still waits for its final byte.
+  if (reader.pending.size() > kLongestTerminalKeySequence)
+    reader.pending.erase(2, reader.pending.size() - kLongestTerminalKeySequence);
 }
 
 void ExpireTerminalInput(TerminalKeyReader& reader, int64_t nowNs, std::vector<TerminalKey>& keys) {

@@ -16,6 +16,9 @@
 // 50 ms: well above the gap inside one sequence, even over SSH, and short
 // enough that Esc still feels immediate.
 inline constexpr int64_t kLoneEscTimeoutNs = 50'000'000;
+// A sequence this long is no key of any terminal: it is dropped whole, and
+// no more bytes than this ever wait for the rest of a key.
+inline constexpr size_t kLongestTerminalKeySequence = 16;
 
 struct TerminalKey {
   uint16_t keyWord;

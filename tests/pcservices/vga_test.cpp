@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
+#include <string>
 
 #include "pcservices/machine.h"
 #include "pcservices/vga_services.h"
@@ -29,6 +31,55 @@ TEST_F(VgaTest, WriteAndReadDacGoThroughThePorts) {
   EXPECT_EQ(entry.green, 20);
   EXPECT_EQ(entry.blue, 30);
   EXPECT_EQ(DacEntries()[17 * 3 + 2], 30);
+}
+
+TEST_F(VgaTest, DacEntriesChangeWholeWithTheirThirdComponent) {
+  struct Case {
+    const char* name;
+    // Port accesses in order: "3C9=5" writes 5 to port 0x3C9, "3C9?40"
+    // reads it and must give 40.
+    const char* ports;
+    DacEntry entry10, entry11;
+  };
+  // Before each case entry 10 is (40, 41, 42) and entry 11 (50, 51, 52).
+  const DacEntry old10 = {40, 41, 42}, old11 = {50, 51, 52};
+  const Case cases[] = {
+      {"one component changes nothing", "3C8=10 3C9=1", old10, old11},
+      {"two components change nothing", "3C8=10 3C9=1 3C9=2", old10, old11},
+      {"the third changes the entry whole", "3C8=10 3C9=1 3C9=2 3C9=3", {1, 2, 3}, old11},
+      {"the next entry waits for its own third", "3C8=10 3C9=1 3C9=2 3C9=3 3C9=4 3C9=5", {1, 2, 3}, old11},
+      {"six bits of each are kept", "3C8=10 3C9=255 3C9=64 3C9=127", {63, 0, 63}, old11},
+      {"a new write index drops the components so far", "3C8=10 3C9=1 3C9=2 3C8=11 3C9=7 3C9=8 3C9=9", old10,
+       {7, 8, 9}},
+      {"the same write index starts the entry again", "3C8=10 3C9=1 3C8=10 3C9=4 3C9=5 3C9=6", {4, 5, 6}, old11},
+      {"a read index leaves a write alone", "3C8=10 3C9=1 3C7=11 3C9=2 3C9=3", {1, 2, 3}, old11},
+      {"a read during a write sees the entry as it was", "3C8=10 3C9=1 3C9=2 3C7=10 3C9?40 3C9?41 3C9?42 3C9=3",
+       {1, 2, 3}, old11},
+      {"a read takes the entry whole at its first component",
+       "3C7=10 3C9?40 3C8=10 3C9=1 3C9=2 3C9=3 3C9?41 3C9?42 3C9?50", {1, 2, 3}, old11},
+      {"a new read index starts the entry again, as it now is",
+       "3C7=10 3C9?40 3C8=10 3C9=1 3C9=2 3C9=3 3C7=10 3C9?1 3C9?2 3C9?3", {1, 2, 3}, old11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PowerOnAgain();
+    const uint8_t before[6] = {old10.red, old10.green, old10.blue, old11.red, old11.green, old11.blue};
+    WriteDacBlock(10, 2, before);
+    std::istringstream accesses(c.ports);
+    std::string access;
+    while (accesses >> access) {
+      const auto port = static_cast<uint16_t>(std::stoi(access.substr(0, 3), nullptr, 16));
+      const int value = std::stoi(access.substr(4));
+      if (access[3] == '=')
+        PortOut(port, static_cast<uint8_t>(value));
+      else
+        EXPECT_EQ(PortIn(port), value) << access;
+    }
+    const uint8_t* dac = DacEntries();
+    EXPECT_EQ((std::vector<int>(dac + 30, dac + 36)),
+              (std::vector<int>{c.entry10.red, c.entry10.green, c.entry10.blue, c.entry11.red, c.entry11.green,
+                                c.entry11.blue}));
+  }
 }
 
 TEST_F(VgaTest, BlockFunctionsCoverTheirEntriesOnly) {

@@ -63,6 +63,17 @@ TEST(TerminalKeys, BytesGiveTheBiosKeyWords) {
       {"malformed UTF-8 is dropped", "\x80\xc3" "a", {0x1E61}},
       {"unknown sequences are dropped", "\x1b[99~\x1b[200~x\x1b[?1;2c", {0x2D78}},
       {"a control byte cuts a sequence short", "\x1b[1\r", {0x1C0D}},
+      {"three parameters name no key", "\x1b[1;2;3~\x1b[;1;5~\x1b[1;5;2A" "a", {0x1E61}},
+      {"many parameters", "\x1b[1;2;3;4;5;6;7H" "a", {0x1E61}},
+      {"modifyOtherKeys: Ctrl-Tab, Shift-Tab, Alt-Enter, Ctrl-Esc", "\x1b[27;5;9~\x1b[27;2;9~\x1b[27;3;13~\x1b[27;5;27~",
+       {0x9400, 0x0F00, 0x1C00, 0x011B}},
+      {"modifyOtherKeys: Ctrl and Alt letters, Alt digit, Shift letter", "\x1b[27;5;97~\x1b[27;7;120~\x1b[27;3;49~\x1b[27;2;113~",
+       {0x1E01, 0x2D00, 0x7800, 0x1051}},
+      {"modifyOtherKeys: no PC form gives the character", "\x1b[27;5;49~\x1b[27;5;46~", {0x0231, 0x342E}},
+      {"modifyOtherKeys: codes the PC cannot type", "\x1b[27;5;1~\x1b[27;5;233~\x1b[27;5;99999~" "a", {0x1E61}},
+      {"modifiers no terminal sends", "\x1b[1;17A\x1b[5;99~\x1b[27;99;9~" "a", {0x1E61}},
+      {"private and intermediate bytes name no key", "\x1b[>1;5A\x1b[1;5:3A\x1b[1 ~" "a", {0x1E61}},
+      {"large parameters", "\x1b[99999;5~\x1b[1;99999A\x1b[1;2;99999~" "a", {0x1E61}},
   };
   for (const Case& c : cases) {
     std::vector<TerminalKey> keys = DecodeAll(c.bytes);
@@ -118,6 +129,26 @@ TEST(TerminalKeys, EndlessSequencesAreDroppedNotHoarded) {
   FeedTerminalInput(reader, "\x1b[" + std::string(40, '1') + "~q", 0, keys);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].keyWord, 0x1071);
+  EXPECT_TRUE(reader.pending.empty());
+
+  // The same in reads of 10 bytes: the run stays one dropped sequence, and
+  // what waits of it stays short.
+  keys.clear();
+  const std::string bytes = "\x1b[" + std::string(40, '1') + ";5~q";
+  for (size_t at = 0; at < bytes.size(); at += 10) {
+    FeedTerminalInput(reader, bytes.substr(at, 10), 0, keys);
+    EXPECT_LE(reader.pending.size(), kLongestTerminalKeySequence);
+  }
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].keyWord, 0x1071);
+  EXPECT_TRUE(reader.pending.empty());
+
+  // Cut off by the timeout, the run is dropped as it stands.
+  keys.clear();
+  FeedTerminalInput(reader, "\x1b[" + std::string(40, '1'), 0, keys);
+  ExpireTerminalInput(reader, kLoneEscTimeoutNs, keys);
+  FeedTerminalInput(reader, "2~", kLoneEscTimeoutNs, keys);
+  EXPECT_EQ(keys.size(), 2u);  // the 2 and the ~ as typed
   EXPECT_TRUE(reader.pending.empty());
 }
 

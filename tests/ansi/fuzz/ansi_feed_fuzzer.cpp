@@ -5,8 +5,8 @@
 //
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DARTPACK_FUZZERS=ON -DARTPACK_SANITIZE=ON -DARTPACK_BENCHMARKS=OFF
 //   cmake --build build-fuzz -j8 --target ansi_feed_fuzzer
-//   mkdir -p build-fuzz/corpus
-//   build-fuzz/tests/ansi/ansi_feed_fuzzer -max_total_time=600 -dict=tests/ansi/fuzz/ansi.dict build-fuzz/corpus tests/ansi/fuzz/seeds
+//   mkdir -p build-fuzz/corpus-ansi
+//   build-fuzz/tests/ansi/ansi_feed_fuzzer -max_total_time=600 -timeout=10 -dict=tests/ansi/fuzz/ansi.dict build-fuzz/corpus-ansi tests/ansi/fuzz/seeds
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
