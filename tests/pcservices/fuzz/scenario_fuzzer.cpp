@@ -101,6 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool parsed = ParseScenario(text, steps, error);
   const std::vector<std::string_view> lines = LinesOf(text);
 
+  // A scenario past its bounds is refused as a whole, by the bound it passed.
+  if (text.size() > kScenarioMaxBytes || lines.size() > static_cast<size_t>(kScenarioMaxLines)) {
+    Require(!parsed && error.find("bound") != std::string::npos, "a scenario past its bounds not refused by them");
+    return 0;
+  }
+
   size_t refusedLine = lines.size() + 1;  // past the last line when the text parsed
   if (!parsed) {
     const std::string prefix = "scenario line ";
