@@ -25,12 +25,6 @@ constexpr int kFastToneHz = 2000;
 constexpr int kSlowToneHz = 500;
 constexpr int kToneMs = 30;
 
-void Beep(int hz) {
-  StartTone(hz);
-  PauseMs(kToneMs);
-  StopTone();
-}
-
 void FillRow(int row, uint8_t attribute, uint8_t character) {
   std::array<uint8_t, 2 * kScreenColumns> cells{};
   for (int column = 0; column < kScreenColumns; ++column) {
@@ -147,11 +141,11 @@ bool HandleMenuKey(uint8_t key) {
       return CurrentEntry->fileName.length != 0;
     case MenuAction::Fast:
       FastDisplay = true;
-      Beep(kFastToneHz);
+      Sound(kFastToneHz, kToneMs);
       return false;
     case MenuAction::Slow:
       FastDisplay = false;
-      Beep(kSlowToneHz);
+      Sound(kSlowToneHz, kToneMs);
       return false;
     case MenuAction::None:
       return false;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "artview/catalogue.h"
+#include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 
 inline constexpr char kOpeningImageName[] = "OPENER.VLX";
@@ -20,11 +21,11 @@ inline constexpr char kStatusLine[] =
     "[Q] Quit   [ENTER] View ANSI   [Up/Down] Select ANSI   [F/S] Fast/Slow Display";
 
 inline constexpr uint8_t kSeparatorCharacter = 205;
-inline constexpr uint8_t kSeparatorAttribute = 8;      // dark grey on black
-inline constexpr uint8_t kCurrentEntryAttribute = 14;  // yellow on black
-inline constexpr uint8_t kPlayableAttribute = 12;      // light red on black
-inline constexpr uint8_t kHeadingAttribute = 4;        // red on black
-inline constexpr uint8_t kStatusAttribute = 7;         // light grey on black
+inline constexpr uint8_t kSeparatorAttribute = TextAttribute(TextColour::DarkGrey, TextColour::Black);
+inline constexpr uint8_t kCurrentEntryAttribute = TextAttribute(TextColour::Yellow, TextColour::Black);
+inline constexpr uint8_t kPlayableAttribute = TextAttribute(TextColour::LightRed, TextColour::Black);
+inline constexpr uint8_t kHeadingAttribute = TextAttribute(TextColour::Red, TextColour::Black);
+inline constexpr uint8_t kStatusAttribute = TextAttribute(TextColour::LightGrey, TextColour::Black);
 inline constexpr uint8_t kFileNameField = 15;
 inline constexpr uint8_t kDescriptionField = 60;
 

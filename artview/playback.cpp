@@ -40,8 +40,8 @@ void Playback(std::string_view fileName) {
   }
   RequireDosOk(DosClose(file), "PlaybackClose");
 
-  SetForeground(7);
-  SetBackground(0);
+  SetForeground(TextColour::LightGrey);
+  SetBackground(TextColour::Black);
   DropWaitingKeys();      // the key that stopped the drawing
   WaitForKeyAndDropIt();  // the key that ends the wait never reaches the menu
   HideHardwareCursor();

@@ -6,31 +6,21 @@
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 
-namespace {
-
-constexpr int kLightRed = 12;
-constexpr int kYellow = 14;
-constexpr int kDarkGrey = 8;
-constexpr int kLightCyan = 11;
-constexpr int kLightGrey = 7;
-
-}  // namespace
-
 void WriteClosingScreen() {
-  SetForeground(kLightRed);
+  SetForeground(TextColour::LightRed);
   PutText("VELT");
-  SetForeground(kYellow);
+  SetForeground(TextColour::Yellow);
   PutText("i");
-  SetForeground(kLightRed);
+  SetForeground(TextColour::LightRed);
   PutText("X ANSI Viewer - Pack 1-30-93 - A rush job viewer");
   NewLine();
-  SetForeground(kDarkGrey);
+  SetForeground(TextColour::DarkGrey);
   NewLine();
   PutText("      After all, what do you expect if we get 2 hours notice on a pack release?");
   NewLine();
   PutText("      But anyway...  (Hey.. we all have to eat dinner some time)");
   NewLine();
-  SetForeground(kLightCyan);
+  SetForeground(TextColour::LightCyan);
   NewLine();
   PutText("              -Glimmerfox  -  VELTiX Programming Head");
   NewLine();
@@ -51,7 +41,7 @@ void ViewerMain() {
 
   SelectTextMode(LastTextMode());
   WriteClosingScreen();
-  SetForeground(kLightGrey);
+  SetForeground(TextColour::LightGrey);
   ShowHardwareCursor();
 }
 

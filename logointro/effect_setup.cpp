@@ -3,6 +3,7 @@
 
 #include "logointro/logo_intro.h"
 #include "pcservices/heap.h"
+#include "pcservices/io_ports.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 

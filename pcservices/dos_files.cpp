@@ -8,7 +8,6 @@
 
 #include "pcservices/dos_names.h"
 #include "pcservices/host_files.h"
-#include "pcservices/machine.h"
 #include "pcservices/machine_internal.h"
 
 namespace {

@@ -1,11 +1,12 @@
 #include "pcservices/machine.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
-#include "pcservices/heap.h"
 #include "pcservices/keyboard.h"
 #include "pcservices/machine_internal.h"
-#include "pcservices/text_console.h"
+#include "pcservices/vga_services.h"
 
 namespace {
 
@@ -22,6 +23,15 @@ struct MachineClock {
 };
 
 constexpr uint64_t kFreeOperationsPerSync = 65536;
+
+// A run ends within its host's limit plus one step of machine time, and a
+// host's wait may start just before the limit. The longest step is the
+// largest single cost (clearing the mode 0x13 frame buffer) at the slowest
+// speed, or the longest pause a program can ask for.
+constexpr double kLongestStepNs =
+    std::max(kFrameBufferSize * kVideoMemoryByteCostNs / kSlowestMachineSpeed, INT_MAX * 1e6);
+static_assert(2 * static_cast<double>(kLongestMachineRunNs) + kLongestStepNs < INT64_MAX / 2.0,
+              "machine time could overflow within a run");
 
 MachineClock Clock;
 
@@ -84,6 +94,9 @@ bool InterruptsMasked() { return Clock.maskDepth > 0; }
 
 void NoteProgramActivity() { ++Clock.activity; }
 uint64_t ProgramActivitySerial() { return Clock.activity; }
+
+void NullMachineHost::Sync(SyncReason) { SetNextSyncTimeNs(INT64_MAX); }
+void NullMachineHost::EndProgram(int exitCode) { std::exit(exitCode); }
 
 void InstallMachineHost(MachineHost* host) { Clock.host = host; }
 MachineHost* InstalledMachineHost() { return Clock.host; }

@@ -1,15 +1,49 @@
-// Power-on resets and internal links between the machine's devices.
+// The machine's own parts as its devices reach each other: the cost of bus
+// traffic, the clock and the host link, power-on resets and the ports each
+// device answers. Neither programs nor hosts include this.
 #pragma once
 
 #include <cstdint>
 
+#include "pcservices/machine_host.h"
+
+// Cost of bus traffic on the modelled machine: a 486 with an ISA VGA card
+// and a hard disk of its day.
+inline constexpr int64_t kPortOutCostNs = 750;
+inline constexpr int64_t kPortInCostNs = 1000;
+inline constexpr int64_t kVideoMemoryByteCostNs = 500;  // 2 MB/s over ISA
+inline constexpr int64_t kBiosCallCostNs = 2000;        // a keyboard BIOS call
+inline constexpr int64_t kDiskByteCostNs = 1000;        // 1 MB/s read from the disk through DOS
+
+// Adds the cost of an operation to machine time, divided by the speed
+// setting; a speed of 0 makes every modelled cost free. Pauses are never
+// scaled.
+void ChargeCost(int64_t ns);
+
+// Advances machine time by exactly ns (a pause), synchronising on the way.
+void AdvanceMachineTime(int64_t ns);
+
+// Every machine operation other than polling the keyboard counts as
+// activity; two empty polls without activity between them mean the program
+// is idling.
+void NoteProgramActivity();
+uint64_t ProgramActivitySerial();
+
+// The host link, as machine operations use it.
+void SyncWithHost(SyncReason reason);
+void PostMachineEvent(MachineEventKind kind, int value, double toneHz = 0);
+
+// Power-on resets of the devices.
 void ResetVideoHardware();
 void ResetSpeaker();
 void ResetConsoleState();
 void ResetDosFiles();
 void ResetHeap();
 
-// The PIT channel 2 and speaker gate ports (0x42, 0x43, 0x61).
+// The ports each device answers, as the I/O port dispatch hands them on.
+bool IsVgaPort(uint16_t port);
+void VgaPortOut(uint16_t port, uint8_t value);
+uint8_t VgaPortIn(uint16_t port);
 bool IsSpeakerPort(uint16_t port);
 void SpeakerPortOut(uint16_t port, uint8_t value);
 uint8_t SpeakerPortIn(uint16_t port);

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "pcservices/dos_files.h"
-#include "pcservices/machine.h"
+#include "pcservices/machine_internal.h"
 #include "pcservices/text_console.h"
 
 uint32_t FailurePlace(const char* failureSite) {

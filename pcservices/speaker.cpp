@@ -2,14 +2,9 @@
 
 #include <cmath>
 
-#include "pcservices/machine.h"
 #include "pcservices/machine_internal.h"
 
 namespace {
-
-constexpr uint16_t kPortPitChannel2 = 0x42;
-constexpr uint16_t kPortPitControl = 0x43;
-constexpr uint16_t kPortSystemControl = 0x61;
 
 struct SpeakerState {
   uint8_t systemControl = 0;
@@ -24,7 +19,7 @@ struct SpeakerState {
 SpeakerState Speaker;
 
 void UpdateSound() {
-  bool sounding = (Speaker.systemControl & 3) == 3 && Speaker.divisor != 0;
+  bool sounding = (Speaker.systemControl & kSpeakerGateBits) == kSpeakerGateBits && Speaker.divisor != 0;
   if (sounding && (!Speaker.sounding || Speaker.divisor != Speaker.soundingDivisor)) {
     double hz = SpeakerFrequencyHz();
     int named = Speaker.requestedHz != 0 ? Speaker.requestedHz : static_cast<int>(std::lround(hz));

@@ -1,7 +1,7 @@
 #include "pcservices/text_console.h"
 
+#include "pcservices/io_ports.h"
 #include "pcservices/keyboard.h"
-#include "pcservices/machine.h"
 #include "pcservices/machine_internal.h"
 #include "pcservices/speaker.h"
 #include "pcservices/vga_services.h"
@@ -22,8 +22,6 @@ struct ConsoleState {
 
 ConsoleState Console;
 
-constexpr int kBellHz = 896;  // the BIOS beep: timer divisor 1331
-constexpr int kBellMs = 125;
 
 bool IsTextMode(int mode) { return (mode >= 0 && mode <= 3) || mode == 7; }
 
@@ -55,11 +53,7 @@ void WindowLineFeed(int& y) {
     ++y;
 }
 
-void Beep() {
-  StartTone(kBellHz);
-  PauseMs(kBellMs);
-  StopTone();
-}
+void Beep() { Sound(kBiosBeepHz, kBiosBeepMs); }
 
 void ConsoleOutput(uint8_t ch) {
   BiosCursor cursor = BiosCursorPosition();
@@ -244,15 +238,21 @@ void StartTone(int hz) {
   uint32_t divisor = static_cast<uint32_t>(kPitClockHz / hz);
   if (divisor == 0) divisor = 1;
   NoteRequestedToneHz(hz);
-  PortOut(0x43, 0xB6);
-  PortOut(0x42, static_cast<uint8_t>(divisor & 0xFF));
-  PortOut(0x42, static_cast<uint8_t>(divisor >> 8));
-  PortOut(0x61, PortIn(0x61) | 3);
+  PortOut(kPortPitControl, kPitChannel2SquareWave);
+  PortOut(kPortPitChannel2, static_cast<uint8_t>(divisor & 0xFF));
+  PortOut(kPortPitChannel2, static_cast<uint8_t>(divisor >> 8));
+  PortOut(kPortSystemControl, PortIn(kPortSystemControl) | kSpeakerGateBits);
 }
 
 void StopTone() {
   NoteProgramActivity();
-  PortOut(0x61, PortIn(0x61) & static_cast<uint8_t>(~3));
+  PortOut(kPortSystemControl, PortIn(kPortSystemControl) & static_cast<uint8_t>(~kSpeakerGateBits));
+}
+
+void Sound(int hz, int ms) {
+  StartTone(hz);
+  PauseMs(ms);
+  StopTone();
 }
 
 void WriteDosOutput(std::string_view text) {

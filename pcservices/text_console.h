@@ -9,6 +9,18 @@
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 
+// The console's colour numbers: the low three bits blue, green and red,
+// bit 3 bright.
+namespace TextColour {
+inline constexpr int Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, LightGrey = 7;
+inline constexpr int DarkGrey = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11, LightRed = 12,
+                     LightMagenta = 13, Yellow = 14, White = 15;
+}  // namespace TextColour
+// The attribute of a colour on a background, not blinking.
+constexpr uint8_t TextAttribute(int foreground, int background) {
+  return static_cast<uint8_t>((foreground & 15) | ((background & 7) << 4));
+}
+
 // The attribute used by writes and clears.
 uint8_t CurrentAttribute();
 void SetCurrentAttribute(uint8_t attribute);
@@ -50,6 +62,8 @@ uint8_t GetKey();
 void PauseMs(int ms);
 void StartTone(int hz);
 void StopTone();
+// A tone of hz for ms, the speaker off afterwards: every beep.
+void Sound(int hz, int ms);
 
 // Writes text as DOS writes to standard output: at the BIOS cursor, over the
 // whole screen, keeping each cell's attribute, scrolling the whole screen.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pcservices/io_ports.h"
 #include "pcservices/machine.h"
 #include "pcservices/machine_internal.h"
 
@@ -96,13 +97,9 @@ void ResetVideoHardware() {
   Vga.crtc[kCrtcCursorEnd] = kCursorEndLine;
 }
 
-void PortOut(uint16_t port, uint8_t value) {
-  NoteProgramActivity();
-  ChargeCost(kPortOutCostNs);
-  if (IsSpeakerPort(port)) {
-    SpeakerPortOut(port, value);
-    return;
-  }
+bool IsVgaPort(uint16_t port) { return port >= kFirstVgaPort && port <= kLastVgaPort; }
+
+void VgaPortOut(uint16_t port, uint8_t value) {
   switch (port) {
     case kPortDacWriteIndex:
       Vga.dacWriteIndex = value;
@@ -138,10 +135,7 @@ void PortOut(uint16_t port, uint8_t value) {
   }
 }
 
-uint8_t PortIn(uint16_t port) {
-  NoteProgramActivity();
-  ChargeCost(kPortInCostNs);
-  if (IsSpeakerPort(port)) return SpeakerPortIn(port);
+uint8_t VgaPortIn(uint16_t port) {
   switch (port) {
     case kPortDacData: {
       // Likewise a read takes the entry whole with its first component.

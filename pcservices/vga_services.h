@@ -1,6 +1,6 @@
 // The video hardware as programs reach it directly: mode set, the DAC by
 // port and by BIOS block function, the two screen memories, the CRTC cursor
-// bit and the I/O ports behind them.
+// bit, and the I/O port numbers behind them (the ports themselves: io_ports.h).
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,9 @@ inline constexpr int kFrameBufferSize = kFrameBufferWidth * kFrameBufferHeight;
 inline constexpr int kPaletteEntries = 256;
 inline constexpr int kPaletteBytes = kPaletteEntries * 3;
 
-// I/O ports of the VGA.
+// I/O ports of the VGA (0x3C0-0x3DF; see io_ports.h).
+inline constexpr uint16_t kFirstVgaPort = 0x3C0;
+inline constexpr uint16_t kLastVgaPort = 0x3DF;
 inline constexpr uint16_t kPortInputStatus0 = 0x3C2;
 inline constexpr uint16_t kPortDacReadIndex = 0x3C7;
 inline constexpr uint16_t kPortDacWriteIndex = 0x3C8;
@@ -29,9 +31,6 @@ inline constexpr uint16_t kPortInputStatus1 = 0x3DA;
 inline constexpr uint8_t kCrtcCursorStart = 0x0A;
 inline constexpr uint8_t kCrtcCursorEnd = 0x0B;
 inline constexpr uint8_t kCursorDisableBit = 0x20;
-
-void PortOut(uint16_t port, uint8_t value);
-uint8_t PortIn(uint16_t port);
 
 // The video BIOS mode set: 0x13 gives 320x200 with 256 colours, the frame
 // buffer all 0 and the default palette; 3 (and any other mode) the 80x25

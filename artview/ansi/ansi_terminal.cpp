@@ -47,7 +47,8 @@ constexpr CharacterSet AcceptedInSequence = MakeCharacterSet("0123456789;ABCDHJK
 
 // ANSI colour digit to the console's colour number: ANSI counts red
 // before blue, the PC's attribute counts blue first.
-constexpr int16_t AnsiColourMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int16_t AnsiColourMap[8] = {TextColour::Black, TextColour::Red,     TextColour::Green, TextColour::Brown,
+                                      TextColour::Blue,  TextColour::Magenta, TextColour::Cyan,  TextColour::LightGrey};
 
 AnsiState Ansi;
 
@@ -176,13 +177,13 @@ void CursorPosition(uint8_t letter) {
 void EraseInDisplay(uint8_t letter) {
   Ansi.LastParameter = NextParameter(letter);
   if (Ansi.LastParameter == 2) {
-    SetBackground(0);
+    SetBackground(TextColour::Black);
     ClearWindow();
   } else if (Ansi.LastParameter == 0) {
     Ansi.TargetColumn = static_cast<int16_t>(CursorColumn());
     Ansi.TargetRow = static_cast<int16_t>(CursorRow());
     SetWindow(1, Ansi.TargetRow, kLastColumn, kLastRow);
-    SetBackground(0);
+    SetBackground(TextColour::Black);
     ClearWindow();
     SetWindow(1, 1, kLastColumn, kLastRow);
     MoveCursor(Ansi.TargetColumn, Ansi.TargetRow);
@@ -190,7 +191,7 @@ void EraseInDisplay(uint8_t letter) {
     Ansi.TargetColumn = static_cast<int16_t>(CursorColumn());
     Ansi.TargetRow = static_cast<int16_t>(CursorRow());
     SetWindow(1, 1, kLastColumn, CursorRow());
-    SetBackground(0);
+    SetBackground(TextColour::Black);
     ClearWindow();
     SetWindow(1, 1, kLastColumn, kLastRow);
     MoveCursor(Ansi.TargetColumn, Ansi.TargetRow);
@@ -199,13 +200,13 @@ void EraseInDisplay(uint8_t letter) {
 
 // K (EL) - erase from the cursor to the end of the line; reads no parameter.
 void EraseInLine() {
-  SetBackground(0);
+  SetBackground(TextColour::Black);
   ClearLineEnd();
 }
 
 void ResetColoursAndModes() {
-  Ansi.StoredForeground = 7;
-  Ansi.StoredBackground = 0;
+  Ansi.StoredForeground = TextColour::LightGrey;
+  Ansi.StoredBackground = TextColour::Black;
   Ansi.BoldOn = false;
   Ansi.BlinkOn = false;
   Ansi.ReverseOn = false;
@@ -304,9 +305,7 @@ void EmitChar(uint8_t ch) {
   SetBackground(Ansi.StoredBackground & 0xFF);
   switch (ch) {
     case 7:
-      StartTone(kBellHz);
-      PauseMs(kBellMs);
-      StopTone();
+      Sound(kBellHz, kBellMs);
       break;
     case 8:
       BackspaceErase();
@@ -315,18 +314,18 @@ void EmitChar(uint8_t ch) {
       TabForward();
       break;
     case 10:  // new rows scroll in on black
-      SetBackground(0);
+      SetBackground(TextColour::Black);
       PutChar(10);
       break;
     case 11:
       MoveCursor(1, 1);
       break;
     case 12:
-      SetBackground(0);
+      SetBackground(TextColour::Black);
       ClearWindow();
       break;
     case 13:
-      SetBackground(0);
+      SetBackground(TextColour::Black);
       PutChar(13);
       break;
     default:

@@ -19,7 +19,7 @@ extern "C" {
 #include <string>
 
 #include "artview/ansi/ansi_terminal.h"
-#include "pcservices/machine.h"
+#include "pcservices/power_on.h"
 #include "pcservices/text_console.h"
 
 namespace {
@@ -142,10 +142,8 @@ const std::string& Input(int which) {
 }
 
 void StartHeadlessMachine() {
-  InstallMachineHost(nullptr);
-  SetMachineSpeed(0);
-  ResetMachine();
-  StartConsole();
+  static NullMachineHost nobody;  // nothing is shown or paced
+  PowerOn(&nobody, 0);
   SelectTextMode(3);
   SetBreakEnabled(false);
   AnsiReset();

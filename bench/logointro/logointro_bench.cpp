@@ -3,16 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include "logointro/logo_intro.h"
-#include "pcservices/machine.h"
+#include "pcservices/power_on.h"
 #include "pcservices/text_console.h"
 
 namespace {
 
 void PowerOnWithTables() {
-  InstallMachineHost(nullptr);  // no frontend: nothing is shown or paced
-  SetMachineSpeed(1.0);
-  ResetMachine();
-  StartConsole();
+  static NullMachineHost nobody;  // nothing is shown or paced
+  PowerOn(&nobody, 1.0);
   ResetLogoIntro();
   SetUpEffect();
   FillRampTable();

@@ -12,24 +12,13 @@
 #include "picintro/palette_fades.h"
 #include "picintro/picture_intro.h"
 #include "pcservices/keyboard.h"
-#include "pcservices/machine.h"
+#include "pcservices/power_on.h"
 
 namespace {
 
-class SilentHost final : public MachineHost {
- public:
-  void Sync(SyncReason) override { SetNextSyncTimeNs(INT64_MAX); }
-  void Event(const MachineEvent&) override {}
-  [[noreturn]] void EndProgram(int) override { std::abort(); }
-};
-
-SilentHost Host;
-
 void StartMachine() {
-  InstallMachineHost(&Host);
-  SetMachineSpeed(1.0);
-  ResetMachine();
-  SetNextSyncTimeNs(INT64_MAX);
+  static NullMachineHost nobody;  // nothing is shown or paced
+  PowerOn(&nobody, 1.0);
 }
 
 void ReportMachineTime(benchmark::State& state, int64_t machineNs, double machineSecondsPerItem = 0) {

@@ -10,7 +10,7 @@
 
 #include "pcservices/frontends/scenario.h"
 #include "pcservices/frontends/settings.h"
-#include "pcservices/machine.h"
+#include "pcservices/machine_host.h"
 
 // A run that would end with 0 ends with this when a shot, the trace or the
 // final screen could not be written; a program's own failure code stands.

@@ -1,4 +1,4 @@
-#include "pcservices/program_entry.h"
+#include "pcservices/frontends/program_entry.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include "pcservices/frontends/scenario.h"
 #include "pcservices/heap.h"
 #include "pcservices/host_files.h"
-#include "pcservices/machine.h"
+#include "pcservices/power_on.h"
 #include "pcservices/text_console.h"
 
 namespace {
@@ -109,10 +109,7 @@ int RunOnPc(const char* programName, void (*program)()) {
   InstallHostFiles(PosixHostFiles());
   SetDosDriveRoot(".");
   SetHeapSize(settings.heapBytes);
-  SetMachineSpeed(settings.speed);
-  InstallMachineHost(frontend.release());  // lives until the program ends
-  ResetMachine();
-  StartConsole();
+  PowerOn(frontend.release(), settings.speed);  // the frontend lives until the program ends
   program();
   EndMachineProgram(0);
 }

@@ -6,7 +6,7 @@
 #include "pcservices/cp437.h"
 #include "pcservices/frontends/settings.h"
 #include "pcservices/keyboard.h"
-#include "pcservices/machine.h"
+#include "pcservices/machine_host.h"
 
 namespace {
 

@@ -2,24 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cstring>
 
-#include "pcservices/machine.h"
-#include "pcservices/vga_services.h"
+#include "pcservices/machine_host.h"
 
 extern char** environ;
 
 namespace {
-
-// A run ends within its limit plus one step of machine time; a scenario's
-// wait may start just before the limit. The longest step is the largest
-// single cost (clearing the mode 0x13 frame buffer) at the slowest speed,
-// or the longest pause a program can ask for.
-constexpr double kLongestStepNs =
-    std::max(kFrameBufferSize * kVideoMemoryByteCostNs / kSlowestSpeed, INT_MAX * 1e6);
-static_assert(2 * (kLongestLimitMs * 1e6) + kLongestStepNs < INT64_MAX / 2.0,
-              "machine time could overflow within a run");
 
 bool AllDigits(const char* first, const char* last) {
   return first < last && std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; });
@@ -100,7 +89,7 @@ bool ParseMachineSettings(const std::map<std::string, std::string>& environment,
     double factor = 0;
     if (*v == "486") settings.speed = 1.0;
     else if (*v == "unlimited") settings.speed = 0.0;
-    else if (ParseDecimalNumber(*v, factor) && factor >= kSlowestSpeed && factor <= kFastestSpeed)
+    else if (ParseDecimalNumber(*v, factor) && factor >= kSlowestMachineSpeed && factor <= kFastestMachineSpeed)
       settings.speed = factor;
     else
       return fail("PCSERVICES_SPEED", *v,

@@ -7,11 +7,12 @@
 #include <optional>
 #include <string>
 
-// Ranges of the number settings. The slowest speed and the longest limit
-// keep machine time far from the end of its 64-bit range in every run.
-inline constexpr int64_t kLongestLimitMs = 1'000'000'000'000;  // 31 years
-inline constexpr double kSlowestSpeed = 0.000001;
-inline constexpr double kFastestSpeed = 1000000;
+#include "pcservices/machine_host.h"
+
+// The longest limit a run may have: the longest run the machine allows
+// (31 years), so that no run overflows machine time. The speed's range is
+// the machine's own (kSlowestMachineSpeed to kFastestMachineSpeed).
+inline constexpr int64_t kLongestLimitMs = kLongestMachineRunNs / 1'000'000;
 
 enum class DisplayChoice { Automatic, Window, Terminal, Headless };
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pcservices/cp437.h"
-#include "pcservices/machine.h"
+#include "pcservices/machine_host.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 

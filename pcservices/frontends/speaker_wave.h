@@ -10,7 +10,8 @@
 #include <deque>
 #include <vector>
 
-inline constexpr int kBiosBeepHz = 896;      // the BIOS beep: timer divisor 1331
+#include "pcservices/speaker.h"
+
 inline constexpr int kKeyBufferFullBeepMs = 60;
 
 class SpeakerWave {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "artview/ansi/ansi_terminal.h"
-#include "pcservices/machine.h"
+#include "pcservices/machine_host.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 #include "tests/support/test_machine.h"

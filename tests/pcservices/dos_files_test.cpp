@@ -14,7 +14,7 @@
 #include "pcservices/dos_files.h"
 #include "pcservices/host_files.h"
 #include "pcservices/keyboard.h"
-#include "pcservices/machine.h"
+#include "pcservices/machine_internal.h"
 #include "tests/support/test_machine.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "pcservices/machine.h"
+#include "pcservices/io_ports.h"
+#include "pcservices/machine_internal.h"
 #include "pcservices/vga_services.h"
 #include "tests/support/test_machine.h"
 

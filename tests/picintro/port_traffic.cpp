@@ -1,7 +1,7 @@
 #include "tests/picintro/port_traffic.h"
 
 #include "pcservices/keyboard.h"
-#include "pcservices/machine.h"
+#include "pcservices/machine_internal.h"
 #include "pcservices/vga_services.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "pcservices/heap.h"
 #include "pcservices/host_files.h"
 #include "pcservices/keyboard.h"
+#include "pcservices/power_on.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 
@@ -50,18 +51,17 @@ void TestHost::KeyAt(int64_t timeNs, uint16_t keyWord) {
 }
 
 void MachineTest::SetUp() {
-  InstallMachineHost(&host);
   InstallHostFiles(PosixHostFiles());
   SetDosDriveRoot(".");
-  SetMachineSpeed(1.0);
   SetHeapSize(kDefaultHeapBytes);  // a test may have made it smaller
-  PowerOnAgain();
+  PowerOn(&host, 1.0);
+  SetNextSyncTimeNs(INT64_MAX);
 }
 
+// The host and the speed a test has set stay.
 void MachineTest::PowerOnAgain() {
-  ResetMachine();
+  PowerOn(InstalledMachineHost(), MachineSpeed());
   SetNextSyncTimeNs(INT64_MAX);
-  StartConsole();
 }
 
 void MachineTest::TearDown() { InstallMachineHost(nullptr); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pcservices/machine.h"
+#include "pcservices/machine_host.h"
 
 // Thrown by the test host when the program ends (exit code) ...
 struct ProgramEnded {

@@ -6,7 +6,7 @@
 // screen holds one blinking character.
 #include <cstring>
 
-#include "pcservices/program_entry.h"
+#include "pcservices/frontends/program_entry.h"
 #include "pcservices/runtime_failure.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"

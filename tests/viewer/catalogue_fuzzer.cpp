@@ -11,7 +11,7 @@
 #include "pcservices/dos_files.h"
 #include "pcservices/heap.h"
 #include "pcservices/host_files.h"
-#include "pcservices/machine.h"
+#include "pcservices/power_on.h"
 #include "pcservices/text_console.h"
 
 namespace {
@@ -22,10 +22,8 @@ struct ProgramStopped {
   int exitCode;
 };
 
-class QuietHost final : public MachineHost {
+class QuietHost final : public NullMachineHost {
  public:
-  void Sync(SyncReason) override { SetNextSyncTimeNs(INT64_MAX); }
-  void Event(const MachineEvent&) override {}
   [[noreturn]] void EndProgram(int exitCode) override { throw ProgramStopped{exitCode}; }
 };
 
@@ -80,18 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietHost host;
   static OneFile file;
   static const bool installed = [] {
-    InstallMachineHost(&host);
     InstallHostFiles(&file);
-    SetMachineSpeed(0);
-    SetHeapSize(kFuzzHeapBytes);  // emptied again by every ResetMachine
+    SetHeapSize(kFuzzHeapBytes);  // emptied again at every power-on
     return true;
   }();
   (void)installed;
   file.data = data;
   file.size = size;
-  ResetMachine();
-  SetNextSyncTimeNs(INT64_MAX);
-  StartConsole();
+  PowerOn(&host, 0);
   try {
     CatalogueInit();
     CatalogueLoad();

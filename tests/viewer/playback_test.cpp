@@ -7,7 +7,7 @@
 #include "artview/playback.h"
 #include "pcservices/dos_files.h"
 #include "pcservices/keyboard.h"
-#include "pcservices/machine.h"
+#include "pcservices/machine_host.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 #include "tests/viewer/viewer_fixture.h"

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "pcservices/program_entry.h"
+#include "pcservices/frontends/program_entry.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 

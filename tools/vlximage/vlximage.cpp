@@ -15,7 +15,7 @@
 #include "artview/ansi/ansi_terminal.h"
 #include "artview/menu.h"
 #include "pcservices/dos_files.h"
-#include "pcservices/machine.h"
+#include "pcservices/power_on.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 
@@ -30,16 +30,15 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 // Nobody watches this machine: time only passes, keys never come.
-class NoFrontend final : public MachineHost {
+class NoFrontend final : public NullMachineHost {
  public:
   void Sync(SyncReason reason) override {
     if (reason == SyncReason::ProgramIdle) {
       std::fprintf(stderr, "vlximage: the source made the machine wait for a key\n");
       std::exit(kExitFailed);
     }
-    SetNextSyncTimeNs(INT64_MAX);
+    NullMachineHost::Sync(reason);
   }
-  void Event(const MachineEvent&) override {}
   [[noreturn]] void EndProgram(int exitCode) override {
     std::fprintf(stderr, "vlximage: the machine stopped with exit code %d\n", exitCode);
     std::exit(kExitFailed);
@@ -85,11 +84,7 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> source = ReadSource(argv[1]);
 
   static NoFrontend host;
-  InstallMachineHost(&host);
-  SetMachineSpeed(0);
-  ResetMachine();
-  SetNextSyncTimeNs(INT64_MAX);
-  StartConsole();
+  PowerOn(&host, 0);
   SelectTextMode(kVideoModeText);
   AnsiReset();
   // As the viewer plays a file: a Ctrl-Z ends it.

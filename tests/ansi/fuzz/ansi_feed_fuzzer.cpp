@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "artview/ansi/ansi_terminal.h"
-#include "pcservices/machine.h"
+#include "pcservices/power_on.h"
 #include "pcservices/text_console.h"
 
 namespace {
@@ -38,10 +38,8 @@ void Fail(const char* what, size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InstallMachineHost(nullptr);
-  SetMachineSpeed(0);
-  ResetMachine();
-  StartConsole();
+  static NullMachineHost nobody;
+  PowerOn(&nobody, 0);
   AnsiReset();
   for (size_t i = 0; i < size; ++i) {
     AnsiFeed(data[i]);

@@ -1,0 +1,10 @@
+// Turning the emulated PC on: every program entry, tool, fuzzer, benchmark
+// and test fixture starts the machine this one way.
+#pragma once
+
+#include "pcservices/machine_host.h"
+
+// Installs the host, sets the speed (see SetMachineSpeed), puts the machine
+// into its power-on state and starts the console on it, as every program
+// expects to find it. The host is given control at the first cost.
+void PowerOn(MachineHost* host, double speed);
