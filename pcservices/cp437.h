@@ -9,6 +9,9 @@
 // The glyph that the VGA shows for a code, control codes included
 // (code 27 shows an arrow, code 0 and 32 a blank).
 char32_t Cp437ToUnicode(uint8_t code);
+// The codes whose glyph is empty: 0, the space and 255 (a space that does
+// not break).
+inline bool IsBlankGlyph(uint8_t code) { return code == 0 || code == ' ' || code == 255; }
 void AppendUtf8(std::string& out, char32_t codePoint);
 std::optional<uint8_t> UnicodeToCp437(char32_t codePoint);
 // Decodes one UTF-8 character at `text[pos]`, advancing pos; U+FFFD for

@@ -1,11 +1,10 @@
 #include "pcservices/renderer.h"
 
-#include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "pcservices/text_console.h"
 #include "pcservices/vga_font_data.h"
-#include "pcservices/vga_services.h"
 
 namespace {
 
@@ -45,83 +44,95 @@ void LoadFont() {
   Font.loaded = true;
 }
 
-void RenderText(int64_t frame, const RenderOptions& options, Picture& picture) {
+void RenderText(const VgaSnapshot& vga, int64_t frame, const RenderOptions& options, Picture& picture) {
   LoadFont();
   const int dots = options.textDotWidth == 8 ? 8 : 9;
   picture.width = kScreenColumns * dots;
   picture.height = kScreenRows * kCellHeight;
   picture.pixels.assign(static_cast<size_t>(picture.width) * picture.height, 0);
-  const uint8_t* cells = TextCells();
-  const uint8_t* dac = DacEntries();
-  uint32_t colours[16];
-  for (int c = 0; c < 16; ++c) colours[c] = DacColour(dac, kTextColourDacIndex[c]);
+  const TextPalette palette = TextPaletteOf(vga.dac.data());
   const bool blinkShown = TextBlinkShown(frame);
-  const bool cursorPhaseOn = CursorBlinkOn(frame);
 
-  BiosCursor cursor = BiosCursorPosition();
-  const bool cursorDrawn = HardwareCursorShown() && cursorPhaseOn && cursor.x >= 0 &&
-                           cursor.x < kScreenColumns && cursor.y >= 0 && cursor.y < kScreenRows;
-  const int cursorStart = CrtcRegister(kCrtcCursorStart) & 0x1F;
-  const int cursorEnd = CrtcRegister(kCrtcCursorEnd) & 0x1F;
+  const BiosCursor cursor = vga.cursor;
+  const bool cursorDrawn = vga.cursorShown && CursorBlinkOn(frame) && cursor.x >= 0 && cursor.x < kScreenColumns &&
+                           cursor.y >= 0 && cursor.y < kScreenRows;
+  const int cursorStart = vga.cursorStartLine & 0x1F;
+  const int cursorEnd = vga.cursorEndLine & 0x1F;
 
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
-      const uint8_t ch = cells[(row * kScreenColumns + column) * 2];
-      const uint8_t attribute = cells[(row * kScreenColumns + column) * 2 + 1];
-      const uint32_t foreground = colours[attribute & 15];
-      const uint32_t background = colours[(attribute >> 4) & 7];
-      const bool glyphShown = (attribute & 0x80) == 0 || blinkShown;
-      const bool lineGraphics = ch >= 0xC0 && ch <= 0xDF;
+      const TextCell cell = vga.cells[static_cast<size_t>(row * kScreenColumns + column)];
+      const CellColours colours = CellColoursOf(cell, palette, blinkShown);
+      const bool lineGraphics = cell.character >= 0xC0 && cell.character <= 0xDF;
       const bool cursorHere = cursorDrawn && cursor.x == column && cursor.y == row;
       for (int line = 0; line < kCellHeight; ++line) {
         uint32_t* out = &picture.pixels[static_cast<size_t>(row * kCellHeight + line) * picture.width + column * dots];
-        uint8_t bits = glyphShown ? Font.glyphs[ch][line] : 0;
+        uint8_t bits = colours.glyphShown ? Font.glyphs[cell.character][line] : 0;
         if (cursorHere && line >= cursorStart && line <= cursorEnd) bits = 0xFF;
-        for (int dot = 0; dot < 8; ++dot) out[dot] = (bits & (0x80 >> dot)) ? foreground : background;
+        for (int dot = 0; dot < 8; ++dot) out[dot] = (bits & (0x80 >> dot)) ? colours.foreground : colours.background;
         if (dots == 9) {
           bool ninthOn = (cursorHere && line >= cursorStart && line <= cursorEnd) || (lineGraphics && (bits & 1));
-          out[8] = ninthOn ? foreground : background;
+          out[8] = ninthOn ? colours.foreground : colours.background;
         }
       }
     }
   }
 }
 
-void RenderMode13h(Picture& picture) {
+void RenderMode13h(const VgaSnapshot& vga, Picture& picture) {
   picture.width = kFrameBufferWidth;
   picture.height = kFrameBufferHeight;
   picture.pixels.resize(static_cast<size_t>(kFrameBufferSize));
-  const uint8_t* dac = DacEntries();
   uint32_t colours[kPaletteEntries];
-  for (int i = 0; i < kPaletteEntries; ++i) colours[i] = DacColour(dac, i);
-  const uint8_t* pixels = FrameBuffer();
-  for (int i = 0; i < kFrameBufferSize; ++i) picture.pixels[static_cast<size_t>(i)] = colours[pixels[i]];
+  for (int i = 0; i < kPaletteEntries; ++i) colours[i] = DacColour(vga.dac.data(), i);
+  for (int i = 0; i < kFrameBufferSize; ++i) picture.pixels[static_cast<size_t>(i)] = colours[vga.frameBuffer[i]];
 }
 
 }  // namespace
 
-int64_t FrameNumberAt(int64_t machineTimeNs) {
-  return static_cast<int64_t>(std::floor(static_cast<double>(machineTimeNs) * kVgaRefreshHz / 1e9));
+void TakeVgaSnapshot(VgaSnapshot& snapshot) {
+  snapshot.mode = CurrentVideoMode();
+  std::memcpy(snapshot.cells.data(), TextCells(), kTextScreenBytes);
+  if (snapshot.mode == kVideoMode13h)
+    std::memcpy(snapshot.frameBuffer.data(), FrameBuffer(), kFrameBufferSize);
+  else
+    snapshot.frameBuffer.fill(0);
+  std::memcpy(snapshot.dac.data(), DacEntries(), kPaletteBytes);
+  snapshot.cursor = BiosCursorPosition();
+  snapshot.cursorShown = HardwareCursorShown();
+  snapshot.cursorStartLine = CrtcRegister(kCrtcCursorStart);
+  snapshot.cursorEndLine = CrtcRegister(kCrtcCursorEnd);
 }
 
-int64_t FrameStartNs(int64_t frameNumber) {
-  auto start = static_cast<int64_t>(std::ceil(static_cast<double>(frameNumber) * 1e9 / kVgaRefreshHz));
-  while (FrameNumberAt(start) < frameNumber) ++start;
-  return start;
-}
-
-bool AnyTextCellBlinks() {
-  const uint8_t* cells = TextCells();
-  for (int i = 1; i < kTextScreenBytes; i += 2)
-    if ((cells[i] & 0x80) != 0) return true;
+bool AnyCellBlinks(const VgaSnapshot& snapshot) {
+  for (const TextCell& cell : snapshot.cells)
+    if (cell.Blinks()) return true;
   return false;
 }
 
-void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture) {
-  if (CurrentVideoMode() == kVideoMode13h)
-    RenderMode13h(picture);
+VisibleBlink VisibleBlinkOf(const VgaSnapshot& snapshot, int64_t frameNumber) {
+  if (snapshot.mode == kVideoMode13h) return {};
+  return {AnyCellBlinks(snapshot) && TextBlinkShown(frameNumber), snapshot.cursorShown && CursorBlinkOn(frameNumber)};
+}
+
+TextPalette TextPaletteOf(const uint8_t* dac) {
+  TextPalette palette;
+  for (int c = 0; c < 16; ++c) palette.rgb[c] = DacColour(dac, kTextColourDacIndex[c]);
+  return palette;
+}
+
+void RenderSnapshot(const VgaSnapshot& snapshot, int64_t frameNumber, const RenderOptions& options,
+                    Picture& picture) {
+  if (snapshot.mode == kVideoMode13h)
+    RenderMode13h(snapshot, picture);
   else
-    RenderText(frameNumber, options, picture);
+    RenderText(snapshot, frameNumber, options, picture);
+}
+
+void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture) {
+  auto snapshot = std::make_unique<VgaSnapshot>();  // 69 KB: not for every caller's stack
+  TakeVgaSnapshot(*snapshot);
+  RenderSnapshot(*snapshot, frameNumber, options, picture);
 }
 
 const uint8_t* VgaFontGlyph(uint8_t code) {

@@ -1,5 +1,5 @@
-// The one renderer: turns the state of the emulated VGA into pixels as the
-// card does, for every frontend and for screenshots alike.
+// The one renderer: turns what the emulated VGA shows into pixels as the
+// card does, for every frontend, shot and recording alike.
 //
 // Text mode: 9-dot (or 8-dot) cells of 16 scan lines, each attribute colour
 // through the attribute controller's palette to the DAC, bit 7 blinking the
@@ -9,10 +9,12 @@
 // ninth. Mode 0x13: 320x200 through the DAC.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
-inline constexpr double kVgaRefreshHz = 70.086;  // 28.322 MHz / (900 x 449)
+#include "pcservices/vga_services.h"
+
 inline constexpr int kCellHeight = 16;
 
 struct RenderOptions {
@@ -25,22 +27,43 @@ struct Picture {
   std::vector<uint32_t> pixels;  // 0x00RRGGBB, row-major
 };
 
+// Everything the VGA's picture is made of at one moment, copied out of the
+// machine: a frontend shows it, and compares it with the last one it showed
+// to learn whether anything changed. The frame buffer is copied in mode
+// 0x13 only (zeros otherwise); the text cells always, since a program's
+// last words stay there for the final screen even in mode 0x13.
+struct VgaSnapshot {
+  int mode = kVideoModeText;
+  std::array<TextCell, kTextScreenCells> cells{};
+  std::array<uint8_t, kFrameBufferSize> frameBuffer{};    // mode 0x13
+  std::array<uint8_t, kPaletteBytes> dac{};
+  BiosCursor cursor{0, 0};
+  bool cursorShown = false;
+  uint8_t cursorStartLine = 0;  // the CRTC's cursor start and end registers
+  uint8_t cursorEndLine = 0;
+  bool operator==(const VgaSnapshot&) const = default;
+};
+void TakeVgaSnapshot(VgaSnapshot& snapshot);
+
 inline constexpr int kTextBlinkFrames = 16;   // blinking characters: 16 frames shown, 16 hidden
 inline constexpr int kCursorBlinkFrames = 8;  // the hardware cursor: 8 on, 8 off
-
-// The frame number at a machine time, counted at the VGA's refresh rate,
-// and the first machine time of a frame.
-int64_t FrameNumberAt(int64_t machineTimeNs);
-int64_t FrameStartNs(int64_t frameNumber);
 
 // The blink phases of a frame.
 inline bool TextBlinkShown(int64_t frameNumber) { return (frameNumber / kTextBlinkFrames) % 2 == 0; }
 inline bool CursorBlinkOn(int64_t frameNumber) { return (frameNumber / kCursorBlinkFrames) % 2 == 0; }
-// Whether any cell of the text screen has its blink bit set.
-bool AnyTextCellBlinks();
+// Whether any cell of a text screen has its blink bit set.
+bool AnyCellBlinks(const VgaSnapshot& snapshot);
 
-// Renders the machine as it stands, with blink phases of the given frame.
-void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture);
+// The phases that the picture of a snapshot depends on at a frame: the
+// text blink only while a cell blinks, the cursor's only while it is shown,
+// neither in mode 0x13. Equal phases and equal snapshots make equal
+// pictures.
+struct VisibleBlink {
+  bool textShown = false;
+  bool cursorOn = false;
+  bool operator==(const VisibleBlink&) const = default;
+};
+VisibleBlink VisibleBlinkOf(const VgaSnapshot& snapshot, int64_t frameNumber);
 
 // A 6-bit DAC intensity as an 8-bit one: (v * 255 + 31) / 63.
 inline uint8_t DacTo8Bit(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
@@ -49,6 +72,30 @@ inline uint32_t DacColour(const uint8_t* dac, int index) {
   return (static_cast<uint32_t>(DacTo8Bit(dac[index * 3])) << 16) |
          (static_cast<uint32_t>(DacTo8Bit(dac[index * 3 + 1])) << 8) | DacTo8Bit(dac[index * 3 + 2]);
 }
+
+// The sixteen text colours as the attribute controller's palette and the
+// DAC show them, 0x00RRGGBB.
+struct TextPalette {
+  uint32_t rgb[16];
+};
+TextPalette TextPaletteOf(const uint8_t* dac);
+
+// How a text cell shows: its two colours, and whether its glyph is drawn
+// (a blinking cell's is not in the hidden phase).
+struct CellColours {
+  uint32_t foreground;
+  uint32_t background;
+  bool glyphShown;
+};
+inline CellColours CellColoursOf(TextCell cell, const TextPalette& palette, bool blinkShown) {
+  return {palette.rgb[cell.Foreground()], palette.rgb[cell.Background()], !cell.Blinks() || blinkShown};
+}
+
+// Renders a snapshot with the blink phases of the given frame.
+void RenderSnapshot(const VgaSnapshot& snapshot, int64_t frameNumber, const RenderOptions& options,
+                    Picture& picture);
+// Renders the machine as it stands.
+void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture);
 
 // The 8x16 glyphs of the VGA font, 16 bytes per character code.
 const uint8_t* VgaFontGlyph(uint8_t code);

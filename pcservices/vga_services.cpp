@@ -1,6 +1,7 @@
 #include "pcservices/vga_services.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "pcservices/io_ports.h"
@@ -28,6 +29,7 @@ struct VgaState {
 
 VgaState Vga;
 
+constexpr int64_t kVerticalRetraceNs = 1'144'000;  // 35 of the frame's 449 lines
 constexpr uint8_t kCursorStartLine = 13;  // cursor covers scan lines 13 and 14
 constexpr uint8_t kCursorEndLine = 14;
 
@@ -58,6 +60,16 @@ void AppendHueWheel(uint8_t*& out, const uint8_t levels[5]) {
 }
 
 }  // namespace
+
+int64_t FrameNumberAt(int64_t machineTimeNs) {
+  return static_cast<int64_t>(std::floor(static_cast<double>(machineTimeNs) * kVgaRefreshHz / 1e9));
+}
+
+int64_t FrameStartNs(int64_t frameNumber) {
+  auto start = static_cast<int64_t>(std::ceil(static_cast<double>(frameNumber) * 1e9 / kVgaRefreshHz));
+  while (FrameNumberAt(start) < frameNumber) ++start;
+  return start;
+}
 
 void DefaultTextPalette(uint8_t out[kPaletteBytes]) {
   std::memset(out, 0, kPaletteBytes);
@@ -159,11 +171,10 @@ uint8_t VgaPortIn(uint16_t port) {
       // Bit 0 is reserved on a standard VGA and reads 0.
       return 0x00;
     case kPortInputStatus1: {
-      // Bit 3 is the vertical retrace at 70.087 Hz, about 1.1 ms of each
-      // 14.27 ms frame; bit 0 follows display enable roughly.
-      const int64_t frameNs = 14'268'000;
-      int64_t within = MachineTimeNs() % frameNs;
-      bool retrace = within >= frameNs - 1'144'000;
+      // Bit 3 is the vertical retrace, the last 1.1 ms of each 14.27 ms
+      // frame; bit 0 follows display enable roughly.
+      const int64_t now = MachineTimeNs();
+      const bool retrace = FrameStartNs(FrameNumberAt(now) + 1) - now <= kVerticalRetraceNs;
       return static_cast<uint8_t>((retrace ? 0x09 : 0x00));
     }
     default:

@@ -10,7 +10,8 @@ inline constexpr int kVideoModeText = 3;
 inline constexpr int kVideoMode13h = 0x13;
 
 inline constexpr int kTextCellsSize = 4096;   // one text page; 4000 bytes shown
-inline constexpr int kTextScreenBytes = 4000;
+inline constexpr int kTextScreenCells = 2000;  // 80 x 25
+inline constexpr int kTextScreenBytes = kTextScreenCells * 2;
 inline constexpr size_t kTextRowBytes = 160;
 inline constexpr int kFrameBufferWidth = 320;
 inline constexpr int kFrameBufferHeight = 200;
@@ -68,9 +69,30 @@ void MoveTextCells(size_t toOffset, size_t fromOffset, size_t count);
 void FillTextCells(size_t offset, uint8_t character, uint8_t attribute, size_t cells);
 void WriteFrameBuffer(size_t offset, const uint8_t* bytes, size_t count);
 
+// One cell of the text screen as the memory holds it: the character code,
+// then the attribute (bits 0-3 the foreground colour, 4-6 the background,
+// 7 blinking).
+struct TextCell {
+  uint8_t character = ' ';
+  uint8_t attribute = 0x07;
+  int Foreground() const { return attribute & 0x0F; }
+  int Background() const { return (attribute >> 4) & 0x07; }
+  bool Blinks() const { return (attribute & 0x80) != 0; }
+  bool operator==(const TextCell&) const = default;
+};
+static_assert(sizeof(TextCell) == 2, "a text cell is two bytes of the screen memory");
+
+// The VGA's frames: 70.086 a second (28.322 MHz / (900 x 449)), counted in
+// machine time from power-on. The frame at a machine time, and the first
+// machine time of a frame.
+inline constexpr double kVgaRefreshHz = 70.086;
+int64_t FrameNumberAt(int64_t machineTimeNs);
+int64_t FrameStartNs(int64_t frameNumber);
+
 // Where the console's BIOS cursor stands, 0-based screen coordinates.
 struct BiosCursor {
   int x, y;
+  bool operator==(const BiosCursor&) const = default;
 };
 BiosCursor BiosCursorPosition();
 void SetBiosCursorPosition(int x, int y);

@@ -16,7 +16,7 @@ namespace {
 // (every cell a colour pair of its own).
 enum class Kind { Menu, Art, WorstCase };
 
-void FillScreen(Kind kind, uint8_t* cells) {
+void FillScreen(Kind kind, TextCell* cells) {
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   int runLeft = 0;
@@ -42,13 +42,13 @@ void FillScreen(Kind kind, uint8_t* cells) {
         ch = static_cast<uint8_t>(0x41 + i % 26);
         break;
     }
-    cells[i * 2] = ch;
-    cells[i * 2 + 1] = attribute;
+    cells[i] = TextCell{ch, attribute};
   }
 }
 
 void FullRedraw(benchmark::State& state, Kind kind, TerminalColours colours) {
-  uint8_t cells[kTextScreenBytes], dac[kPaletteBytes];
+  TextCell cells[kTextScreenCells];
+  uint8_t dac[kPaletteBytes];
   DefaultTextPalette(dac);
   FillScreen(kind, cells);
   TerminalImage image;
@@ -68,7 +68,8 @@ void FullRedraw(benchmark::State& state, Kind kind, TerminalColours colours) {
 // screen of art, as the playback of a file produces them.
 void TextChangesFrame(benchmark::State& state) {
   const int changedRows = static_cast<int>(state.range(0));
-  uint8_t cells[kTextScreenBytes], dac[kPaletteBytes];
+  TextCell cells[kTextScreenCells];
+  uint8_t dac[kPaletteBytes];
   DefaultTextPalette(dac);
   FillScreen(Kind::Art, cells);
   TerminalScreen screen;
@@ -81,7 +82,7 @@ void TextChangesFrame(benchmark::State& state) {
   for (auto _ : state) {
     ++frame;
     for (int r = 0; r < changedRows; ++r)
-      for (int c = 0; c < 80; ++c) cells[((frame + r) % 25 * 80 + c) * 2] = static_cast<uint8_t>('A' + (frame + c) % 26);
+      for (int c = 0; c < 80; ++c) cells[(frame + r) % 25 * 80 + c].character = static_cast<uint8_t>('A' + (frame + c) % 26);
     out.clear();
     ComposeTextImage(cells, dac, true, true, frame % 80, frame % 25, image);
     EncodeTerminalFrame(screen, image, out);
@@ -102,13 +103,14 @@ void PictureFrame(benchmark::State& state) {
   screen.terminalColumns = state.range(0);
   screen.terminalRows = state.range(1);
   TerminalImage image;
+  PictureScratch scratch;
   std::string out;
   size_t bytes = 0;
   for (auto _ : state) {
     // Rotate the palette, as the intros do.
     std::rotate(dac + 48, dac + 51, dac + kPaletteBytes);
     out.clear();
-    ComposePictureImage(frame.data(), dac, size, image);
+    ComposePictureImage(frame.data(), dac, size, scratch, image);
     EncodeTerminalFrame(screen, image, out);
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "pcservices/cp437.h"
@@ -74,67 +75,65 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
   return why.empty();
 }
 
+const TextCell* RowCells(const VgaSnapshot& vga, int row) { return &vga.cells[static_cast<size_t>(row) * kScreenColumns]; }
+
 // The row's text as UTF-8, trailing blanks dropped.
-std::string RowText(int row) {
-  const uint8_t* cells = TextCells();
+std::string RowText(const VgaSnapshot& vga, int row) {
+  const TextCell* cells = RowCells(vga, row);
   int last = kScreenColumns - 1;
-  auto blank = [&](int column) {
-    uint8_t ch = cells[(row * kScreenColumns + column) * 2];
-    return ch == ' ' || ch == 0 || ch == 255;
-  };
-  while (last >= 0 && blank(last)) --last;
+  while (last >= 0 && IsBlankGlyph(cells[last].character)) --last;
   std::string text;
-  for (int column = 0; column <= last; ++column)
-    AppendUtf8(text, Cp437ToUnicode(cells[(row * kScreenColumns + column) * 2]));
+  for (int column = 0; column <= last; ++column) AppendUtf8(text, Cp437ToUnicode(cells[column].character));
   return text;
 }
 
-uint32_t TextColourRgb(int colour) {
-  return DacColour(DacEntries(), kTextColourDacIndex[colour & 15]);
-}
-
-std::string ColouredRowText(int row) {
-  const uint8_t* cells = TextCells();
+// The row in 24-bit colour; trailing blanks on black dropped.
+std::string ColouredRowText(const VgaSnapshot& vga, int row) {
+  const TextCell* cells = RowCells(vga, row);
+  const TextPalette palette = TextPaletteOf(vga.dac.data());
   int last = kScreenColumns - 1;
-  auto blankCell = [&](int column) {
-    uint8_t ch = cells[(row * kScreenColumns + column) * 2];
-    uint8_t attribute = cells[(row * kScreenColumns + column) * 2 + 1];
-    return (ch == ' ' || ch == 0 || ch == 255) && (attribute & 0x70) == 0;
-  };
-  while (last >= 0 && blankCell(last)) --last;
+  while (last >= 0 && IsBlankGlyph(cells[last].character) && cells[last].Background() == TextColour::Black) --last;
   std::string text;
   int previous = -1;
   char sgr[64];
   for (int column = 0; column <= last; ++column) {
-    uint8_t ch = cells[(row * kScreenColumns + column) * 2];
-    uint8_t attribute = cells[(row * kScreenColumns + column) * 2 + 1];
-    if (attribute != previous) {
-      uint32_t fg = TextColourRgb(attribute & 15);
-      uint32_t bg = TextColourRgb((attribute >> 4) & 7);
-      std::snprintf(sgr, sizeof sgr, "\x1b[0;%s38;2;%u;%u;%u;48;2;%u;%u;%um", (attribute & 0x80) ? "5;" : "",
-                    fg >> 16, (fg >> 8) & 255, fg & 255, bg >> 16, (bg >> 8) & 255, bg & 255);
+    const TextCell cell = cells[column];
+    if (cell.attribute != previous) {
+      // The terminal blinks the text itself, so both colours are those of
+      // the shown phase.
+      const CellColours colours = CellColoursOf(cell, palette, true);
+      const uint32_t fg = colours.foreground, bg = colours.background;
+      std::snprintf(sgr, sizeof sgr, "\x1b[0;%s38;2;%u;%u;%u;48;2;%u;%u;%um", cell.Blinks() ? "5;" : "", fg >> 16,
+                    (fg >> 8) & 255, fg & 255, bg >> 16, (bg >> 8) & 255, bg & 255);
       text += sgr;
-      previous = attribute;
+      previous = cell.attribute;
     }
-    AppendUtf8(text, Cp437ToUnicode(ch));
+    AppendUtf8(text, Cp437ToUnicode(cell.character));
   }
   if (previous != -1) text += "\x1b[0m";
   return text;
 }
 
-}  // namespace
-
-std::string ShotText() {
-  BiosCursor cursor = BiosCursorPosition();
+std::string ShotTextOf(const VgaSnapshot& vga) {
   char header[128];
-  std::snprintf(header, sizeof header, "mode %d time %.3f cursor %d %d %s\n", CurrentVideoMode(),
-                static_cast<double>(MachineTimeNs()) / 1e6, cursor.x + 1, cursor.y + 1,
-                HardwareCursorShown() ? "shown" : "hidden");
+  std::snprintf(header, sizeof header, "mode %d time %.3f cursor %d %d %s\n", vga.mode,
+                static_cast<double>(MachineTimeNs()) / 1e6, vga.cursor.x + 1, vga.cursor.y + 1,
+                vga.cursorShown ? "shown" : "hidden");
   std::string text = header;
-  if (CurrentVideoMode() != kVideoMode13h)
-    for (int row = 0; row < kScreenRows; ++row) text += RowText(row) + "\n";
+  if (vga.mode != kVideoMode13h)
+    for (int row = 0; row < kScreenRows; ++row) text += RowText(vga, row) + "\n";
   return text;
 }
+
+std::unique_ptr<VgaSnapshot> SnapshotNow() {
+  auto snapshot = std::make_unique<VgaSnapshot>();
+  TakeVgaSnapshot(*snapshot);
+  return snapshot;
+}
+
+}  // namespace
+
+std::string ShotText() { return ShotTextOf(*SnapshotNow()); }
 
 bool ShotFolderUsable(const std::string& folder, std::string& why) {
   struct stat status {};
@@ -154,18 +153,19 @@ bool ShotFolderUsable(const std::string& folder, std::string& why) {
 }
 
 bool WriteShot(const std::string& folder, const std::string& name, std::string& error) {
+  const std::unique_ptr<VgaSnapshot> vga = SnapshotNow();
   Picture picture;
-  RenderMachine(FrameNumberAt(MachineTimeNs()), RenderOptions{}, picture);
+  RenderSnapshot(*vga, FrameNumberAt(MachineTimeNs()), RenderOptions{}, picture);
   struct ShotFile {
     const char* extension;
     std::string bytes;
   };
-  ShotFile files[] = {{".png", ""}, {".txt", ShotText()}, {".cells", ""}};
-  if (CurrentVideoMode() == kVideoMode13h) {
-    files[2].bytes.assign(reinterpret_cast<const char*>(FrameBuffer()), kFrameBufferSize);
-    files[2].bytes.append(reinterpret_cast<const char*>(DacEntries()), kPaletteBytes);
+  ShotFile files[] = {{".png", ""}, {".txt", ShotTextOf(*vga)}, {".cells", ""}};
+  if (vga->mode == kVideoMode13h) {
+    files[2].bytes.assign(reinterpret_cast<const char*>(vga->frameBuffer.data()), kFrameBufferSize);
+    files[2].bytes.append(reinterpret_cast<const char*>(vga->dac.data()), kPaletteBytes);
   } else {
-    files[2].bytes.assign(reinterpret_cast<const char*>(TextCells()), kTextScreenBytes);
+    files[2].bytes.assign(reinterpret_cast<const char*>(vga->cells.data()), kTextScreenBytes);
   }
   const std::string base = folder + "/" + name;
   if (!EncodePng(picture, files[0].bytes)) {
@@ -197,12 +197,12 @@ bool WriteShot(const std::string& folder, const std::string& name, std::string& 
 }
 
 std::string FinalScreenText(bool colour) {
-  BiosCursor cursor = BiosCursorPosition();
-  int lastRow = std::min(cursor.y, kScreenRows - 1);
+  const std::unique_ptr<VgaSnapshot> vga = SnapshotNow();
+  int lastRow = std::min(vga->cursor.y, kScreenRows - 1);
   // The cursor's own row is left out when nothing stands on it: that is
   // where the shell's prompt comes next.
-  if (RowText(lastRow).empty()) --lastRow;
+  if (RowText(*vga, lastRow).empty()) --lastRow;
   std::string text;
-  for (int row = 0; row <= lastRow; ++row) text += (colour ? ColouredRowText(row) : RowText(row)) + "\n";
+  for (int row = 0; row <= lastRow; ++row) text += (colour ? ColouredRowText(*vga, row) : RowText(*vga, row)) + "\n";
   return text;
 }

@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "pcservices/frontends/frontend.h"
+#include "pcservices/frontends/pacer.h"
 #include "pcservices/frontends/terminal_keys.h"
 #include "pcservices/frontends/terminal_screen.h"
 #include "pcservices/keyboard.h"
@@ -34,11 +35,6 @@
 namespace {
 
 constexpr int64_t kFrameNs = static_cast<int64_t>(1e9 / kVgaRefreshHz);  // at most 70 frames a second
-// Further behind the wall clock than this, machine time slips instead of
-// racing to catch up.
-constexpr int64_t kSlipNs = 100'000'000;
-// The longest sleep while the program idles with nothing to show.
-constexpr int64_t kLongestIdleWaitNs = 250'000'000;
 // Frames of a large picture, where every cell changes with the palette,
 // come less often: the terminal is sent at most about 8 MB a second.
 constexpr int64_t kNsPerByteSent = 125;
@@ -239,7 +235,7 @@ class TerminalFrontend final : public Frontend {
     Draw();
     if (programIdle && KeyBufferEmpty()) {
       WaitWhileIdle();
-      SetMachineTimeNs(WallMachineNs());
+      CatchUpIdleTime(pacer_, HostClockNs());
       FollowScenario(programIdle);
       Draw();
     } else {
@@ -284,11 +280,11 @@ class TerminalFrontend final : public Frontend {
     EnterRawTerminal();
     TerminalSize(screen_.terminalColumns, screen_.terminalRows);
     InvalidateTerminalScreen(screen_);
-    originNs_ = HostClockNs() - MachineTimeNs();
+    StartPacing(pacer_, HostClockNs());
   }
 
   // Wall-clock time on the machine's scale.
-  int64_t WallMachineNs() const { return HostClockNs() - originNs_; }
+  int64_t WallMachineNs() const { return MachineTimeOfWall(pacer_, HostClockNs()); }
 
   // Whether the frontend holds the terminal now: not after a stop until
   // the terminal is taken back in the foreground.
@@ -325,11 +321,8 @@ class TerminalFrontend final : public Frontend {
   // meanwhile; far behind, the machine's time slips.
   void Pace() {
     for (;;) {
-      const int64_t ahead = MachineTimeNs() - WallMachineNs();
-      if (ahead <= 0) {
-        if (-ahead > kSlipNs) originNs_ = HostClockNs() - MachineTimeNs();
-        return;
-      }
+      const int64_t ahead = HoldBackNs(pacer_, HostClockNs());
+      if (ahead == 0) return;
       ReadKeys(ahead);
       // The machine has not run meanwhile: what was composed still holds,
       // unless the terminal changed under it.
@@ -346,13 +339,12 @@ class TerminalFrontend final : public Frontend {
     const int64_t now = WallMachineNs();
     int64_t until = now + kLongestIdleWaitNs;
     if (frameOwed_) until = std::min(until, nextFrameNs_);
-    if (CurrentVideoMode() != kVideoMode13h && AnyTextCellBlinks()) {
-      const int64_t frame = FrameNumberAt(std::max(now, MachineTimeNs()));
-      until = std::min(until, FrameStartNs((frame / kTextBlinkFrames + 1) * kTextBlinkFrames));
-    }
+    // The terminal blinks the cursor itself.
+    until = std::min(until, NextBlinkChangeNs(vga_, std::max(now, MachineTimeNs()), false));
     if (auto waitEnd = scenario_.WaitEndNs()) until = std::min(until, *waitEnd);
     if (hasScenario_) until = std::min(until, LimitNs() + 1);
-    if (auto deadline = TerminalInputDeadlineNs(keyReader_)) until = std::min(until, *deadline - originNs_);
+    if (auto deadline = TerminalInputDeadlineNs(keyReader_))
+      until = std::min(until, MachineTimeOfWall(pacer_, *deadline));
     ReadKeys(std::max<int64_t>(until - now, 0));
   }
 
@@ -377,7 +369,9 @@ class TerminalFrontend final : public Frontend {
       TerminalSize(screen_.terminalColumns, screen_.terminalRows);
       InvalidateTerminalScreen(screen_);
     }
-    fits_ = ComposeMachineImage(screen_.terminalColumns, screen_.terminalRows, FrameNumberAt(MachineTimeNs()), image_);
+    TakeVgaSnapshot(vga_);
+    fits_ = ComposeMachineImage(vga_, screen_.terminalColumns, screen_.terminalRows, FrameNumberAt(MachineTimeNs()),
+                                pictureScratch_, image_);
     Send();
   }
 
@@ -385,7 +379,7 @@ class TerminalFrontend final : public Frontend {
   void Send() {
     const int64_t now = WallMachineNs();
     if (!fits_) {
-      if (CurrentVideoMode() == kVideoMode13h)
+      if (vga_.mode == kVideoMode13h)
         EncodeTooSmallMessage(screen_, kPictureTerminalColumns, kPictureTerminalRows, output_);
       else
         EncodeTooSmallMessage(screen_, kTextTerminalColumns, kTextTerminalRows, output_);
@@ -415,11 +409,13 @@ class TerminalFrontend final : public Frontend {
   }
 
   TerminalScreen screen_;
+  VgaSnapshot vga_;  // what the VGA showed when the screen was last composed
+  PictureScratch pictureScratch_;
   TerminalImage image_;
   bool fits_ = false;  // whether image_ fits the terminal
   TerminalKeyReader keyReader_;
   std::string output_;
-  int64_t originNs_ = 0;
+  WallClockPacer pacer_;
   int64_t nextFrameNs_ = 0;  // the earliest time of the next frame
   bool frameOwed_ = false;
   bool bellWanted_ = false;

@@ -5,9 +5,7 @@
 #include <cstring>
 
 #include "pcservices/cp437.h"
-#include "pcservices/renderer.h"
 #include "pcservices/text_console.h"
-#include "pcservices/vga_services.h"
 
 namespace {
 
@@ -122,21 +120,18 @@ int NearestXterm256(uint32_t rgb) {
   return 16 + r * 36 + g * 6 + b;
 }
 
-void ComposeTextImage(const uint8_t* textCells, const uint8_t* dac, bool blinkShown, bool cursorShown,
+void ComposeTextImage(const TextCell* cells, const uint8_t* dac, bool blinkShown, bool cursorShown,
                       int cursorColumn, int cursorRow, TerminalImage& image) {
-  uint32_t colour[16];
-  for (int c = 0; c < 16; ++c) colour[c] = DacColour(dac, kTextColourDacIndex[c]);
+  const TextPalette palette = TextPaletteOf(dac);
   image.columns = kScreenColumns;
   image.rows = kScreenRows;
-  image.cells.resize(static_cast<size_t>(kScreenColumns) * kScreenRows);
-  for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
-    const uint8_t ch = textCells[i * 2];
-    const uint8_t attribute = textCells[i * 2 + 1];
-    const bool glyphShown = (attribute & 0x80) == 0 || blinkShown;
+  image.cells.resize(static_cast<size_t>(kTextScreenCells));
+  for (int i = 0; i < kTextScreenCells; ++i) {
+    const CellColours colours = CellColoursOf(cells[i], palette, blinkShown);
     TerminalCell cell;
-    cell.glyph = glyphShown ? SafeGlyph(Cp437ToUnicode(ch)) : U' ';
-    cell.foreground = colour[attribute & 15];
-    cell.background = colour[(attribute >> 4) & 7];
+    cell.glyph = colours.glyphShown ? SafeGlyph(Cp437ToUnicode(cells[i].character)) : U' ';
+    cell.foreground = colours.foreground;
+    cell.background = colours.background;
     image.cells[i] = Normalised(cell);
   }
   image.cursorShown = cursorShown && cursorColumn >= 0 && cursorColumn < kScreenColumns && cursorRow >= 0 &&
@@ -211,10 +206,12 @@ void AreaAverage(const uint32_t* source, int sourceWidth, int sourceHeight, int 
   }
 }
 
-void ComposePictureImage(const uint8_t* frameBuffer, const uint8_t* dac, PictureSize size, TerminalImage& image) {
+void ComposePictureImage(const uint8_t* frameBuffer, const uint8_t* dac, PictureSize size, PictureScratch& scratch,
+                         TerminalImage& image) {
   uint32_t palette[kPaletteEntries];
   for (int i = 0; i < kPaletteEntries; ++i) palette[i] = DacColour(dac, i);
-  static std::vector<uint32_t> pixels, scaled;
+  std::vector<uint32_t>& pixels = scratch.pixels;
+  std::vector<uint32_t>& scaled = scratch.scaled;
   pixels.resize(kFrameBufferSize);
   for (int i = 0; i < kFrameBufferSize; ++i) pixels[i] = palette[frameBuffer[i]];
   const std::vector<uint32_t>* picture = &pixels;
@@ -237,16 +234,17 @@ void ComposePictureImage(const uint8_t* frameBuffer, const uint8_t* dac, Picture
   image.cursorShown = false;
 }
 
-bool ComposeMachineImage(int terminalColumns, int terminalRows, int64_t frameNumber, TerminalImage& image) {
-  if (CurrentVideoMode() == kVideoMode13h) {
-    PictureSize size = PictureSizeFor(terminalColumns, terminalRows);
+bool ComposeMachineImage(const VgaSnapshot& vga, int terminalColumns, int terminalRows, int64_t frameNumber,
+                         PictureScratch& scratch, TerminalImage& image) {
+  if (vga.mode == kVideoMode13h) {
     if (terminalColumns < kPictureTerminalColumns || terminalRows < kPictureTerminalRows) return false;
-    ComposePictureImage(FrameBuffer(), DacEntries(), size, image);
+    ComposePictureImage(vga.frameBuffer.data(), vga.dac.data(), PictureSizeFor(terminalColumns, terminalRows), scratch,
+                        image);
     return true;
   }
   if (terminalColumns < kTextTerminalColumns || terminalRows < kTextTerminalRows) return false;
-  const BiosCursor cursor = BiosCursorPosition();
-  ComposeTextImage(TextCells(), DacEntries(), TextBlinkShown(frameNumber), HardwareCursorShown(), cursor.x, cursor.y, image);
+  ComposeTextImage(vga.cells.data(), vga.dac.data(), TextBlinkShown(frameNumber), vga.cursorShown, vga.cursor.x,
+                   vga.cursor.y, image);
   return true;
 }
 

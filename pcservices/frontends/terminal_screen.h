@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "pcservices/renderer.h"
+
 enum class TerminalColours { TrueColour, Xterm256 };
 // 24-bit colour when COLORTERM says the terminal supports it.
 TerminalColours TerminalColoursFor(const char* colorterm);
@@ -35,7 +37,7 @@ struct TerminalImage {
 
 // The 80x25 text screen through the attribute colours and the DAC.
 // blinkShown: the blink phase in which blinking characters are visible.
-void ComposeTextImage(const uint8_t* textCells, const uint8_t* dac, bool blinkShown, bool cursorShown,
+void ComposeTextImage(const TextCell* cells, const uint8_t* dac, bool blinkShown, bool cursorShown,
                       int cursorColumn, int cursorRow, TerminalImage& image);
 
 // The largest picture of upper-half-block cells (two pixel rows each) that
@@ -52,8 +54,13 @@ PictureSize PictureSizeFor(int terminalColumns, int terminalRows);
 void AreaAverage(const uint32_t* source, int sourceWidth, int sourceHeight, int width, int height,
                  std::vector<uint32_t>& target);
 
-// The mode 0x13 frame buffer through the DAC, downscaled to the size.
-void ComposePictureImage(const uint8_t* frameBuffer, const uint8_t* dac, PictureSize size, TerminalImage& image);
+// The mode 0x13 frame buffer through the DAC, downscaled to the size; the
+// scratch keeps the pixels between frames.
+struct PictureScratch {
+  std::vector<uint32_t> pixels, scaled;
+};
+void ComposePictureImage(const uint8_t* frameBuffer, const uint8_t* dac, PictureSize size, PictureScratch& scratch,
+                         TerminalImage& image);
 
 // The smallest terminals that show the text screen and a picture.
 inline constexpr int kTextTerminalColumns = 80;
@@ -61,9 +68,10 @@ inline constexpr int kTextTerminalRows = 25;
 inline constexpr int kPictureTerminalColumns = 16;
 inline constexpr int kPictureTerminalRows = 6;
 
-// The machine's screen as it stands, for a terminal of the given size;
-// false when the terminal is too small to show it.
-bool ComposeMachineImage(int terminalColumns, int terminalRows, int64_t frameNumber, TerminalImage& image);
+// What the VGA shows, for a terminal of the given size, with the blink phase
+// of the frame; false when the terminal is too small to show it.
+bool ComposeMachineImage(const VgaSnapshot& vga, int terminalColumns, int terminalRows, int64_t frameNumber,
+                         PictureScratch& scratch, TerminalImage& image);
 
 // The nearest of the 240 fixed colours of the xterm-256 palette (16-255).
 int NearestXterm256(uint32_t rgb);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pcservices/frontends/frontend.h"
+#include "pcservices/frontends/pacer.h"
 #include "pcservices/frontends/speaker_wave.h"
 #include "pcservices/frontends/window_keys.h"
 #include "pcservices/frontends/window_layout.h"
@@ -29,9 +30,6 @@
 namespace {
 
 constexpr int64_t kMillisecondNs = 1'000'000;
-// Behind the wall clock by more than this, the host is too slow: the
-// program goes on from now instead of rushing to catch up.
-constexpr int64_t kMaxLagNs = 100 * kMillisecondNs;
 
 constexpr int kAudioRate = 48000;
 // 480 samples are exactly 10 ms, which keeps devices that wait a whole
@@ -46,48 +44,6 @@ constexpr int kTitleBarAllowance = 64;  // pixels of window decoration the usabl
 int64_t WallNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-int64_t NextFrameStartNs(int64_t t) { return FrameStartNs(FrameNumberAt(t) + 1); }
-
-// While the program waits, the picture changes only with the blink of the
-// cursor or of blinking text; nothing else needs a look before the next key.
-int64_t NextBlinkChangeNs(int64_t t) {
-  constexpr int64_t kNoBlinkWakeNs = 250 * kMillisecondNs;
-  int period = 0;
-  if (CurrentVideoMode() != kVideoMode13h) {
-    if (HardwareCursorShown()) period = kCursorBlinkFrames;
-    else if (AnyTextCellBlinks()) period = kTextBlinkFrames;
-  }
-  if (period == 0) return t + kNoBlinkWakeNs;
-  return FrameStartNs((FrameNumberAt(t) / period + 1) * period);
-}
-
-// Everything the renderer reads, with the blink phases that matter at this
-// frame: when it is unchanged, so is the picture, and the frame costs
-// nothing. This keeps a waiting program's window near zero CPU.
-void VisibleState(int64_t frame, std::vector<uint8_t>& state) {
-  state.clear();
-  const int mode = CurrentVideoMode();
-  state.push_back(static_cast<uint8_t>(mode));
-  state.insert(state.end(), DacEntries(), DacEntries() + kPaletteBytes);
-  if (mode == kVideoMode13h) {
-    state.insert(state.end(), FrameBuffer(), FrameBuffer() + kFrameBufferSize);
-    return;
-  }
-  const uint8_t* cells = TextCells();
-  state.insert(state.end(), cells, cells + kTextScreenBytes);
-  const bool anyBlinking = AnyTextCellBlinks();
-  const BiosCursor cursor = BiosCursorPosition();
-  const bool cursorShown = HardwareCursorShown();
-  const uint8_t more[] = {static_cast<uint8_t>(cursor.x),
-                          static_cast<uint8_t>(cursor.y),
-                          static_cast<uint8_t>(cursorShown),
-                          CrtcRegister(kCrtcCursorStart),
-                          CrtcRegister(kCrtcCursorEnd),
-                          static_cast<uint8_t>(anyBlinking && TextBlinkShown(frame)),
-                          static_cast<uint8_t>(cursorShown && CursorBlinkOn(frame))};
-  state.insert(state.end(), std::begin(more), std::end(more));
 }
 
 class WindowFrontend final : public Frontend {
@@ -111,8 +67,6 @@ class WindowFrontend final : public Frontend {
   // returns early after an event when returnOnEvent is set.
   void WaitUntil(int64_t wallNs, bool returnOnEvent);
   void HoldBackToWallClock();
-  // Idle time passes on the wall clock: machine time moves up to it.
-  void CatchUpIdleTime();
   void WaitWhileIdle();
   // Shows the picture, once a frame as the card does; false when this frame
   // was shown already, so that a change made since shows with the next.
@@ -128,12 +82,16 @@ class WindowFrontend final : public Frontend {
   int sharpWidth_ = 0, sharpHeight_ = 0;
   bool cpuScaling_ = false;  // the software renderer: every scaled pixel costs CPU time
   Picture picture_;
-  std::vector<uint8_t> shownState_, newState_;
+  // What the picture shows: when the VGA and the blink phases that matter
+  // are unchanged, so is the picture, and the frame costs nothing. This
+  // keeps a waiting program's window near zero CPU.
+  VgaSnapshot shownVga_, newVga_;
+  VisibleBlink shownBlink_;
+  bool pictureMade_ = false;
   int64_t shownFrame_ = -1;
   bool redrawNeeded_ = true;
 
-  bool paced_ = false;
-  int64_t originNs_ = 0;  // the wall clock at machine time 0
+  WallClockPacer pacer_;
 
   KeyTranslation keys_;
 
@@ -304,38 +262,31 @@ void WindowFrontend::WaitUntil(int64_t wallNs, bool returnOnEvent) {
 void WindowFrontend::HoldBackToWallClock() {
   FollowScenario(false);
   const int64_t now = WallNs();
-  const int64_t due = originNs_ + MachineTimeNs();
-  if (now - due > kMaxLagNs) originNs_ = now - MachineTimeNs();
-  if (due > now) WaitUntil(due, false);
+  if (const int64_t ahead = HoldBackNs(pacer_, now); ahead > 0) WaitUntil(now + ahead, false);
   PresentFrame();
   FeedAudio();
 }
 
-void WindowFrontend::CatchUpIdleTime() { SetMachineTimeNs(WallNs() - originNs_); }
-
 void WindowFrontend::WaitWhileIdle() {
   FollowScenario(true);
   if (!KeyBufferEmpty()) return;
-  CatchUpIdleTime();
+  CatchUpIdleTime(pacer_, WallNs());
   const bool shown = PresentFrame();
   FeedAudio();
   // A sounding speaker needs samples every frame, and a picture held back
   // needs the next frame; otherwise only a blink changes what is seen.
   const bool sounding = !wave_.Silent() && audio_ != 0;
-  const int64_t next = shown && !sounding ? NextBlinkChangeNs(MachineTimeNs()) : NextFrameStartNs(MachineTimeNs());
-  int64_t until = originNs_ + next;
-  if (auto waitEnd = scenario_.WaitEndNs()) until = std::min(until, originNs_ + *waitEnd);
-  WaitUntil(until, true);
+  int64_t next = shown && !sounding ? NextBlinkChangeNs(shownVga_, MachineTimeNs(), true)
+                                    : NextFrameStartNs(MachineTimeNs());
+  if (auto waitEnd = scenario_.WaitEndNs()) next = std::min(next, *waitEnd);
+  WaitUntil(WallTimeOfMachine(pacer_, next), true);
   // A key that ended the wait arrived now, not when the wait began.
-  CatchUpIdleTime();
+  CatchUpIdleTime(pacer_, WallNs());
   FollowScenario(true);
 }
 
 void WindowFrontend::Sync(SyncReason reason) {
-  if (!paced_) {
-    originNs_ = WallNs() - MachineTimeNs();
-    paced_ = true;
-  }
+  StartPacing(pacer_, WallNs());
   PumpEvents();
   if (reason == SyncReason::ProgramIdle)
     WaitWhileIdle();
@@ -348,12 +299,15 @@ bool WindowFrontend::PresentFrame() {
   const int64_t frame = FrameNumberAt(MachineTimeNs());
   if (frame == shownFrame_ && !redrawNeeded_) return false;
   shownFrame_ = frame;
-  VisibleState(frame, newState_);
-  const bool changed = newState_ != shownState_;
+  TakeVgaSnapshot(newVga_);
+  const VisibleBlink blink = VisibleBlinkOf(newVga_, frame);
+  const bool changed = !pictureMade_ || !(newVga_ == shownVga_) || blink != shownBlink_;
   if (!changed && !redrawNeeded_) return true;
   if (changed) {
-    std::swap(shownState_, newState_);
-    RenderMachine(frame, RenderOptions{settings_.textDotWidth}, picture_);
+    std::swap(shownVga_, newVga_);
+    shownBlink_ = blink;
+    pictureMade_ = true;
+    RenderSnapshot(shownVga_, frame, RenderOptions{settings_.textDotWidth}, picture_);
     if (texture_ == nullptr || picture_.width != textureWidth_ || picture_.height != textureHeight_) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture_.width,

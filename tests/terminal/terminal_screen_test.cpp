@@ -116,14 +116,12 @@ void ExpectModelShows(const TerminalModel& model, const TerminalImage& image, in
 }
 
 struct TextScreen {
-  uint8_t cells[kTextScreenBytes];
+  TextCell cells[kTextScreenCells];
   uint8_t dac[kPaletteBytes];
   TextScreen() {
     DefaultTextPalette(dac);
-    for (int i = 0; i < 2000; ++i) {
-      cells[i * 2] = static_cast<uint8_t>(i % 256);
-      cells[i * 2 + 1] = static_cast<uint8_t>((i * 13 + i / 80) & 0x7F);
-    }
+    for (int i = 0; i < kTextScreenCells; ++i)
+      cells[i] = TextCell{static_cast<uint8_t>(i % 256), static_cast<uint8_t>((i * 13 + i / 80) & 0x7F)};
   }
   TerminalImage Image(bool blinkShown = true, bool cursor = false, int cx = 0, int cy = 0) const {
     TerminalImage image;
@@ -140,7 +138,7 @@ TEST(TerminalScreen, EveryCodeShowsAsItsGlyphInItsColours) {
   TextScreen screen;
   TerminalImage image = screen.Image();
   for (int i = 0; i < 2000; ++i) {
-    const uint8_t ch = screen.cells[i * 2], attribute = screen.cells[i * 2 + 1];
+    const uint8_t ch = screen.cells[i].character, attribute = screen.cells[i].attribute;
     const TerminalCell& cell = image.cells[i];
     ASSERT_EQ(cell.glyph, Cp437ToUnicode(ch)) << "code " << int(ch);
     if (ch != 219) { EXPECT_EQ(cell.background, Rgb(screen.dac, kTextColourDacIndex[(attribute >> 4) & 7])) << "cell " << i; }
@@ -200,7 +198,7 @@ TEST(TerminalScreen, FramesBringTheTerminalToTheImageSendingOnlyChanges) {
     EXPECT_EQ(out, "");
 
     // One cell and the cursor: a few bytes.
-    text.cells[(10 * 80 + 40) * 2] = 'Z';
+    text.cells[10 * 80 + 40].character = 'Z';
     image = text.Image(true, true, 6, 7);
     EXPECT_FALSE(TerminalScreenShows(state, image));
     out.clear();
@@ -227,8 +225,7 @@ TEST(TerminalScreen, FramesBringTheTerminalToTheImageSendingOnlyChanges) {
 
 TEST(TerminalScreen, BlinkingCellsShowOnlyInTheVisiblePhase) {
   TextScreen screen;
-  screen.cells[0] = 'B';
-  screen.cells[1] = 0x80 | 0x1E;
+  screen.cells[0] = TextCell{'B', 0x80 | 0x1E};
   EXPECT_EQ(screen.Image(true).cells[0].glyph, U'B');
   TerminalImage hidden = screen.Image(false);
   EXPECT_EQ(hidden.cells[0].glyph, U' ');
@@ -286,13 +283,14 @@ TEST(TerminalScreen, PictureIsUpperHalfBlocksTwoPixelRowsEach) {
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) frame[y * 320 + x] = static_cast<uint8_t>(y % 2 == 0 ? 1 : 2);
   TerminalImage image;
-  ComposePictureImage(frame.data(), dac, PictureSize{320, 100}, image);
+  PictureScratch scratch;
+  ComposePictureImage(frame.data(), dac, PictureSize{320, 100}, scratch, image);
   ASSERT_EQ(image.cells.size(), 32000u);
   EXPECT_EQ(image.cells[12345], (TerminalCell{U'\u2580', 0xFF0000, 0x0000FF}));
   // Downscaled by 4 rows per pixel row, three red rows and a blue one mix.
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) frame[y * 320 + x] = static_cast<uint8_t>(y % 4 == 3 ? 2 : 1);
-  ComposePictureImage(frame.data(), dac, PictureSize{67, 25}, image);
+  ComposePictureImage(frame.data(), dac, PictureSize{67, 25}, scratch, image);
   ASSERT_EQ(image.cells.size(), 67u * 25u);
   EXPECT_EQ(image.cells[100], (TerminalCell{U'\u2580', 0xBF0040, 0xBF0040}));
   EXPECT_FALSE(image.cursorShown);
