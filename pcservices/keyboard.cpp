@@ -98,6 +98,12 @@ void PushCtrlBreak() {
   PushKeyWord(kCtrlBreakKeyWord);
 }
 
+bool PressKey(const KeyPress& press) {
+  if (!press.ctrlBreak) return PushKeyWord(press.keyWord);
+  PushCtrlBreak();
+  return true;
+}
+
 bool KeyBufferEmpty() { return Keys.count == 0; }
 
 std::optional<uint16_t> PeekKeyWord() {
@@ -161,18 +167,18 @@ std::optional<uint16_t> AltLetterKeyWord(char letterOrDigit) {
   return std::nullopt;
 }
 
-std::optional<NamedKey> KeyFromName(std::string_view name) {
+std::optional<KeyPress> KeyFromName(std::string_view name) {
   if (name.empty()) return std::nullopt;
-  if (name == "Ctrl-Break") return NamedKey{kCtrlBreakKeyWord, true};
+  if (name == "Ctrl-Break") return kCtrlBreakPress;
   if (name.size() == 6 && (name.substr(0, 2) == "0x" || name.substr(0, 2) == "0X")) {
     uint16_t word = 0;
     for (char c : name.substr(2)) {
       if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
       word = static_cast<uint16_t>(word * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10));
     }
-    return NamedKey{word, false};
+    return KeyPress{word};
   }
-  if (name.size() == 1) return NamedKey{KeyWordOfCharacter(static_cast<uint8_t>(name[0])), false};
+  if (name.size() == 1) return KeyPress{KeyWordOfCharacter(static_cast<uint8_t>(name[0]))};
 
   KeyModifier modifier = KeyModifier::None;
   std::string_view rest = name;
@@ -190,7 +196,7 @@ std::optional<NamedKey> KeyFromName(std::string_view name) {
     if (!EqualsIgnoringCase(rest, special.name)) continue;
     auto word = KeyWordOf(special.key, modifier);
     if (!word) return std::nullopt;
-    return NamedKey{*word, false};
+    return KeyPress{*word};
   }
   if (rest.size() == 1 && modifier != KeyModifier::None) {
     std::optional<uint16_t> word;
@@ -198,7 +204,7 @@ std::optional<NamedKey> KeyFromName(std::string_view name) {
     if (modifier == KeyModifier::Alt) word = AltLetterKeyWord(rest[0]);
     if (modifier == KeyModifier::Shift && std::isalpha(static_cast<unsigned char>(rest[0])))
       word = KeyWordOfCharacter(static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(rest[0]))));
-    if (word) return NamedKey{*word, false};
+    if (word) return KeyPress{*word};
   }
   return std::nullopt;
 }

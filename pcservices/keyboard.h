@@ -11,10 +11,22 @@ inline constexpr int kKeyBufferCapacity = 15;
 // Ctrl-Break leaves an all-zero word in the buffer and raises the break flag.
 inline constexpr uint16_t kCtrlBreakKeyWord = 0x0000;
 
-// A frontend's key press. False when the buffer is full and the key is lost
-// (the BIOS beeps then; the frontend gives the beep).
+// The buffer's own operations. PushKeyWord is false when the buffer is full
+// and the key is lost (the BIOS beeps then; the frontend gives the beep).
 bool PushKeyWord(uint16_t keyWord);
 void PushCtrlBreak();
+
+// A key press as every frontend and scenario gives it to the machine: a
+// key word for the buffer, or Ctrl-Break.
+struct KeyPress {
+  uint16_t keyWord = 0;
+  bool ctrlBreak = false;  // then keyWord is kCtrlBreakKeyWord
+  bool operator==(const KeyPress&) const = default;
+};
+inline constexpr KeyPress kCtrlBreakPress{kCtrlBreakKeyWord, true};
+// Puts the press into the machine; false when the buffer was full and the
+// key is lost.
+bool PressKey(const KeyPress& press);
 
 bool KeyBufferEmpty();
 std::optional<uint16_t> PeekKeyWord();
@@ -26,13 +38,8 @@ bool BreakFlag();
 void ClearBreakFlag();
 
 // Key names as scenarios write them: "q", "Enter", "Ctrl-Left", "Alt-F10",
-// "Ctrl-Break", "0x4800". Ctrl-Break is reported as kCtrlBreakKeyWord with
-// isCtrlBreak set.
-struct NamedKey {
-  uint16_t keyWord;
-  bool isCtrlBreak;
-};
-std::optional<NamedKey> KeyFromName(std::string_view name);
+// "Ctrl-Break", "0x4800".
+std::optional<KeyPress> KeyFromName(std::string_view name);
 
 // Scan codes of the PC keyboard, for frontends that map host keys.
 enum class PcKey {

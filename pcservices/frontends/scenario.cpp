@@ -60,10 +60,9 @@ bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, st
       while (names >> name) {
         auto key = KeyFromName(name);
         if (!key) return fail("unknown key '" + name + "'");
-        step.keyWords.push_back(key->keyWord);
-        step.ctrlBreak.push_back(key->isCtrlBreak);
+        step.keys.push_back(*key);
       }
-      if (step.keyWords.empty()) return fail("key needs at least one key name");
+      if (step.keys.empty()) return fail("key needs at least one key name");
     } else if (word == "type") {
       step.kind = ScenarioStep::Kind::Keys;
       // The text is what follows "type " on the raw line, spaces included.
@@ -73,10 +72,9 @@ bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, st
         char32_t cp = DecodeUtf8(typed, pos);
         auto code = UnicodeToCp437(cp);
         if (!code) return fail("type: a character that the PC cannot type");
-        step.keyWords.push_back(KeyWordOfCharacter(*code));
-        step.ctrlBreak.push_back(false);
+        step.keys.push_back(KeyPress{KeyWordOfCharacter(*code)});
       }
-      if (step.keyWords.empty()) return fail("type needs text");
+      if (step.keys.empty()) return fail("type needs text");
     } else if (word == "idle" && rest.empty()) {
       step.kind = ScenarioStep::Kind::Idle;
     } else if (word == "wait") {
@@ -102,12 +100,7 @@ void ScenarioRunner::Advance(bool programIdle) {
     const ScenarioStep& step = steps_[next_];
     switch (step.kind) {
       case ScenarioStep::Kind::Keys:
-        for (size_t i = 0; i < step.keyWords.size(); ++i) {
-          if (step.ctrlBreak[i])
-            PushCtrlBreak();
-          else
-            PushKeyWord(step.keyWords[i]);
-        }
+        for (const KeyPress& press : step.keys) PressKey(press);
         break;
       case ScenarioStep::Kind::Idle:
         if (!programIdle || !KeyBufferEmpty()) return;

@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "pcservices/keyboard.h"
+
 struct ScenarioStep {
   enum class Kind { Keys, Idle, Wait, Shot } kind;
-  std::vector<uint16_t> keyWords;  // Keys
-  std::vector<bool> ctrlBreak;     // Keys: which of them is a Ctrl-Break
+  std::vector<KeyPress> keys;      // Keys
   int64_t waitNs = 0;              // Wait
   std::string shotName;            // Shot
   int line = 0;

@@ -311,9 +311,8 @@ class TerminalFrontend final : public Frontend {
     }
     ExpireTerminalInput(keyReader_, HostClockNs(), keys);
     for (const TerminalKey& key : keys) {
-      if (key.isQuit) EndProgram(kExitBreak);  // as closing the window does
-      if (key.isCtrlBreak) PushCtrlBreak();
-      else if (!PushKeyWord(key.keyWord)) bellWanted_ = true;  // the BIOS beeps at a full buffer
+      if (key.quits) EndProgram(kExitBreak);  // as closing the window does
+      if (!PressKey(key.press)) bellWanted_ = true;  // the BIOS beeps at a full buffer
     }
   }
 

@@ -19,7 +19,7 @@ constexpr int kLargestModifierParameter = 16;
 // The first parameter of xterm's modifyOtherKeys form.
 constexpr int kModifiedOtherKey = 27;
 
-KeyDecodeStep Key(size_t consumed, uint16_t keyWord) { return {consumed, TerminalKey{keyWord, false}}; }
+KeyDecodeStep Key(size_t consumed, uint16_t keyWord) { return {consumed, TerminalKey{KeyPress{keyWord}}}; }
 KeyDecodeStep NoKey(size_t consumed) { return {consumed, std::nullopt}; }
 KeyDecodeStep NeedMore() { return {0, std::nullopt}; }
 
@@ -226,7 +226,7 @@ KeyDecodeStep DecodeTerminalKey(std::string_view input, bool moreMayCome) {
     if (input[1] == static_cast<char>(kEsc)) return Special(1, PcKey::Esc, KeyModifier::None);
     return DecodeAlt(input);
   }
-  if (first == 0x03) return {1, TerminalKey{kCtrlBreakKeyWord, true}};
+  if (first == 0x03) return {1, TerminalKey{kCtrlBreakPress}};
   if (first == '\r') return Special(1, PcKey::Enter, KeyModifier::None);
   if (first == '\n') return Special(1, PcKey::Enter, KeyModifier::Ctrl);
   if (first == '\t') return Special(1, PcKey::Tab, KeyModifier::None);
@@ -236,7 +236,7 @@ KeyDecodeStep DecodeTerminalKey(std::string_view input, bool moreMayCome) {
   if (first >= 0x01 && first <= 0x1A) return Key(1, *CtrlLetterKeyWord(static_cast<char>('a' + first - 1)));
   // Ctrl-Backslash quits in a terminal, whatever the program does with
   // Ctrl-Break.
-  if (first == 0x1C) return {1, TerminalKey{0x2B1C, false, true}};
+  if (first == 0x1C) return {1, TerminalKey{KeyPress{0x2B1C}, true}};
   if (first == 0x1D) return Key(1, 0x1B1D);  // Ctrl-]
   if (first == 0x1E) return Key(1, 0x071E);  // Ctrl-^ (Ctrl-6)
   if (first == 0x1F) return Key(1, 0x0C1F);  // Ctrl-_ (Ctrl-minus)

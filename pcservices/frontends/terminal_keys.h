@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pcservices/keyboard.h"
+
 // 50 ms: well above the gap inside one sequence, even over SSH, and short
 // enough that Esc still feels immediate.
 inline constexpr int64_t kLoneEscTimeoutNs = 50'000'000;
@@ -20,10 +22,11 @@ inline constexpr int64_t kLoneEscTimeoutNs = 50'000'000;
 // no more bytes than this ever wait for the rest of a key.
 inline constexpr size_t kLongestTerminalKeySequence = 16;
 
+// A key of the terminal: a press for the machine (Ctrl-C is its Ctrl-Break),
+// or the quit key Ctrl-\, which ends the run and is never the program's.
 struct TerminalKey {
-  uint16_t keyWord;
-  bool isCtrlBreak;     // Ctrl-C: the frontend pushes a Ctrl-Break
-  bool isQuit = false;  // Ctrl-\: the frontend ends the run; never the program's
+  KeyPress press;
+  bool quits = false;
 };
 
 struct KeyDecodeStep {

@@ -214,12 +214,9 @@ void WindowFrontend::HandleEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT:
       for (const WindowKey& key : TranslateKeyEvent(keys_, event)) {
         switch (key.action) {
-          case WindowKeyAction::KeyWord:
+          case WindowKeyAction::Press:
             // A full buffer loses the key, and the BIOS says so.
-            if (!PushKeyWord(key.keyWord)) wave_.Beep(MachineTimeNs(), kKeyBufferFullBeepMs);
-            break;
-          case WindowKeyAction::CtrlBreak:
-            PushCtrlBreak();
+            if (!PressKey(key.press)) wave_.Beep(MachineTimeNs(), kKeyBufferFullBeepMs);
             break;
           case WindowKeyAction::ToggleFullScreen: {
             const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;

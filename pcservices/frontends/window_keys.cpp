@@ -49,7 +49,7 @@ std::optional<WindowKey> KeyDown(const SDL_Keysym& key) {
   const bool shift = (mod & KMOD_SHIFT) != 0;
 
   if ((key.sym == SDLK_PAUSE || key.sym == SDLK_SCROLLLOCK) && (mod & KMOD_CTRL) != 0)
-    return WindowKey{WindowKeyAction::CtrlBreak};
+    return WindowKey{WindowKeyAction::Press, kCtrlBreakPress};
   if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && alt)
     return WindowKey{WindowKeyAction::ToggleFullScreen};
 
@@ -59,17 +59,17 @@ std::optional<WindowKey> KeyDown(const SDL_Keysym& key) {
     // The BIOS looks at Alt first, then Ctrl, then Shift.
     KeyModifier modifier = alt ? KeyModifier::Alt : ctrl ? KeyModifier::Ctrl : shift ? KeyModifier::Shift
                                                                                     : KeyModifier::None;
-    if (auto word = KeyWordOf(special.key, modifier)) return WindowKey{WindowKeyAction::KeyWord, *word};
+    if (auto word = KeyWordOf(special.key, modifier)) return WindowKey{WindowKeyAction::Press, KeyPress{*word}};
     return std::nullopt;
   }
 
   const bool letter = key.sym >= SDLK_a && key.sym <= SDLK_z;
   const bool digit = key.sym >= SDLK_0 && key.sym <= SDLK_9;
   if (alt && (letter || digit)) {
-    if (auto word = AltLetterKeyWord(static_cast<char>(key.sym))) return WindowKey{WindowKeyAction::KeyWord, *word};
+    if (auto word = AltLetterKeyWord(static_cast<char>(key.sym))) return WindowKey{WindowKeyAction::Press, KeyPress{*word}};
   }
   if (ctrl && letter) {
-    if (auto word = CtrlLetterKeyWord(static_cast<char>(key.sym))) return WindowKey{WindowKeyAction::KeyWord, *word};
+    if (auto word = CtrlLetterKeyWord(static_cast<char>(key.sym))) return WindowKey{WindowKeyAction::Press, KeyPress{*word}};
   }
   return std::nullopt;
 }
@@ -90,7 +90,7 @@ std::vector<WindowKey> TranslateKeyEvent(KeyTranslation& state, const SDL_Event&
     const std::string text = event.text.text;
     for (size_t pos = 0; pos < text.size();) {
       if (auto code = UnicodeToCp437(DecodeUtf8(text, pos)))
-        keys.push_back(WindowKey{WindowKeyAction::KeyWord, KeyWordOfCharacter(*code)});
+        keys.push_back(WindowKey{WindowKeyAction::Press, KeyPress{KeyWordOfCharacter(*code)}});
     }
   }
   return keys;

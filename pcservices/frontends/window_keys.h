@@ -13,15 +13,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "pcservices/keyboard.h"
+
 enum class WindowKeyAction {
-  KeyWord,          // into the BIOS buffer
-  CtrlBreak,        // the break key
+  Press,            // a key press for the machine, Ctrl-Break among them
   ToggleFullScreen  // Alt+Enter: for the window, never for the program
 };
 
 struct WindowKey {
   WindowKeyAction action;
-  uint16_t keyWord = 0;
+  KeyPress press{};
   bool operator==(const WindowKey&) const = default;
 };
 

@@ -26,11 +26,11 @@ TEST(KeyNames, NamesGiveTheBiosKeyWords) {
     auto key = KeyFromName(c.name);
     ASSERT_TRUE(key.has_value()) << c.name;
     EXPECT_EQ(key->keyWord, c.keyWord) << c.name;
-    EXPECT_FALSE(key->isCtrlBreak) << c.name;
+    EXPECT_FALSE(key->ctrlBreak) << c.name;
   }
   auto ctrlBreak = KeyFromName("Ctrl-Break");
   ASSERT_TRUE(ctrlBreak.has_value());
-  EXPECT_TRUE(ctrlBreak->isCtrlBreak);
+  EXPECT_TRUE(ctrlBreak->ctrlBreak);
   for (const char* bad : {"", "Enterr", "Ctrl-", "Hyper-Up", "0x12", "0x12345", "0xZZZZ", "Ctrl-%"})
     EXPECT_FALSE(KeyFromName(bad).has_value()) << bad;
 }

@@ -12,9 +12,8 @@ TEST(Scenario, StepsParse) {
   ASSERT_TRUE(ParseScenario("# comment\n\nkey q Enter Ctrl-Break\r\ntype a b\nidle\nwait 1.5\nshot end-1\n", steps, error))
       << error;
   ASSERT_EQ(steps.size(), 5u);
-  EXPECT_EQ(steps[0].keyWords, (std::vector<uint16_t>{0x1071, 0x1C0D, 0x0000}));
-  EXPECT_EQ(steps[0].ctrlBreak, (std::vector<bool>{false, false, true}));
-  EXPECT_EQ(steps[1].keyWords, (std::vector<uint16_t>{0x1E61, 0x3920, 0x3062}));
+  EXPECT_EQ(steps[0].keys, (std::vector<KeyPress>{{0x1071}, {0x1C0D}, kCtrlBreakPress}));
+  EXPECT_EQ(steps[1].keys, (std::vector<KeyPress>{{0x1E61}, {0x3920}, {0x3062}}));
   EXPECT_EQ(steps[2].kind, ScenarioStep::Kind::Idle);
   EXPECT_EQ(steps[3].waitNs, 1'500'000);
   EXPECT_EQ(steps[4].shotName, "end-1");

@@ -79,9 +79,9 @@ TEST(TerminalKeys, BytesGiveTheBiosKeyWords) {
     std::vector<TerminalKey> keys = DecodeAll(c.bytes);
     std::vector<uint16_t> words;
     for (const TerminalKey& key : keys) {
-      words.push_back(key.keyWord);
-      EXPECT_EQ(key.isCtrlBreak, c.bytes == "\x03") << c.name;
-      EXPECT_EQ(key.isQuit, c.bytes == "\x1c") << c.name;
+      words.push_back(key.press.keyWord);
+      EXPECT_EQ(key.press.ctrlBreak, c.bytes == "\x03") << c.name;
+      EXPECT_EQ(key.quits, c.bytes == "\x1c") << c.name;
     }
     EXPECT_EQ(words, c.keyWords) << c.name;
   }
@@ -101,7 +101,7 @@ TEST(TerminalKeys, EscWaitsForTheRestOfASequenceUntilTheTimeout) {
   EXPECT_EQ(*TerminalInputDeadlineNs(reader), kLoneEscTimeoutNs) << "the timeout runs from the Esc";
   FeedTerminalInput(reader, "5B", 20'000'000, keys);
   ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0].keyWord, 0x9100);  // Ctrl-Down
+  EXPECT_EQ(keys[0].press.keyWord, 0x9100);  // Ctrl-Down
   EXPECT_FALSE(TerminalInputDeadlineNs(reader));
 
   // A lone Esc is the Esc key only once the timeout has passed.
@@ -112,7 +112,7 @@ TEST(TerminalKeys, EscWaitsForTheRestOfASequenceUntilTheTimeout) {
   EXPECT_EQ(keys.size(), 1u);
   ExpireTerminalInput(reader, 100'000'000 + kLoneEscTimeoutNs, keys);
   ASSERT_EQ(keys.size(), 2u);
-  EXPECT_EQ(keys[1].keyWord, 0x011B);
+  EXPECT_EQ(keys[1].press.keyWord, 0x011B);
 
   // A UTF-8 character split over two reads.
   keys.clear();
@@ -120,7 +120,7 @@ TEST(TerminalKeys, EscWaitsForTheRestOfASequenceUntilTheTimeout) {
   EXPECT_TRUE(keys.empty());
   FeedTerminalInput(reader, "\x88", 200'000'001, keys);
   ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0].keyWord, 0x00DB);  // the full block
+  EXPECT_EQ(keys[0].press.keyWord, 0x00DB);  // the full block
 }
 
 TEST(TerminalKeys, EndlessSequencesAreDroppedNotHoarded) {
@@ -128,7 +128,7 @@ TEST(TerminalKeys, EndlessSequencesAreDroppedNotHoarded) {
   std::vector<TerminalKey> keys;
   FeedTerminalInput(reader, "\x1b[" + std::string(40, '1') + "~q", 0, keys);
   ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0].keyWord, 0x1071);
+  EXPECT_EQ(keys[0].press.keyWord, 0x1071);
   EXPECT_TRUE(reader.pending.empty());
 
   // The same in reads of 10 bytes: the run stays one dropped sequence, and
@@ -140,7 +140,7 @@ TEST(TerminalKeys, EndlessSequencesAreDroppedNotHoarded) {
     EXPECT_LE(reader.pending.size(), kLongestTerminalKeySequence);
   }
   ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0].keyWord, 0x1071);
+  EXPECT_EQ(keys[0].press.keyWord, 0x1071);
   EXPECT_TRUE(reader.pending.empty());
 
   // Cut off by the timeout, the run is dropped as it stands.

@@ -26,15 +26,16 @@ SDL_Event Text(const char* utf8) {
   return event;
 }
 
-WindowKey Word(uint16_t word) { return WindowKey{WindowKeyAction::KeyWord, word}; }
-const WindowKey kBreak{WindowKeyAction::CtrlBreak};
+WindowKey Word(uint16_t word) { return WindowKey{WindowKeyAction::Press, KeyPress{word}}; }
+const WindowKey kBreak{WindowKeyAction::Press, kCtrlBreakPress};
 const WindowKey kFullScreen{WindowKeyAction::ToggleFullScreen};
 
 std::string Describe(const std::vector<WindowKey>& keys) {
   std::string text;
   char word[24];
   for (const WindowKey& key : keys) {
-    std::snprintf(word, sizeof word, " %d:0x%04X", static_cast<int>(key.action), key.keyWord);
+    std::snprintf(word, sizeof word, " %d:0x%04X%s", static_cast<int>(key.action), key.press.keyWord,
+                  key.press.ctrlBreak ? "(break)" : "");
     text += word;
   }
   return text.empty() ? " (none)" : text;

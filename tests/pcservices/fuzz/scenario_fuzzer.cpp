@@ -71,10 +71,9 @@ void CheckStep(const ScenarioStep& step, std::string_view line) {
   switch (step.kind) {
     case ScenarioStep::Kind::Keys:
       Require(StartsWithWord(line, "key") || StartsWithWord(line, "type"), "keys from a line of another step");
-      Require(!step.keyWords.empty(), "a key step without keys");
-      Require(step.ctrlBreak.size() == step.keyWords.size(), "key words and Ctrl-Breaks differ in number");
-      for (size_t i = 0; i < step.keyWords.size(); ++i)
-        if (step.ctrlBreak[i]) Require(step.keyWords[i] == kCtrlBreakKeyWord, "a Ctrl-Break with a key word");
+      Require(!step.keys.empty(), "a key step without keys");
+      for (const KeyPress& press : step.keys)
+        if (press.ctrlBreak) Require(press.keyWord == kCtrlBreakKeyWord, "a Ctrl-Break with a key word");
       break;
     case ScenarioStep::Kind::Idle:
       Require(Trimmed(line) == "idle", "idle from another line");
