@@ -13,17 +13,6 @@ CatalogueEntry* CurrentEntry = nullptr;
 
 namespace {
 
-template <size_t Limit>
-void StoreText(BoundedText<Limit>& text, std::string_view value) {
-  text.length = static_cast<uint8_t>(std::min(value.size(), Limit));
-  std::copy_n(value.data(), text.length, text.characters);
-}
-
-template <size_t Limit>
-std::string TextOf(const BoundedText<Limit>& text) {
-  return std::string(text.characters, text.length);
-}
-
 // HeapTake gives zeroed memory: no links and empty texts.
 CatalogueEntry* AppendNode() {
   auto* node = static_cast<CatalogueEntry*>(HeapTake(sizeof(CatalogueEntry), "CatalogueNode"));
@@ -44,8 +33,8 @@ bool AtEnd(DosFile& file) {
 
 }  // namespace
 
-std::string FileNameOf(const CatalogueEntry& entry) { return TextOf(entry.fileName); }
-std::string DescriptionOf(const CatalogueEntry& entry) { return TextOf(entry.description); }
+std::string FileNameOf(const CatalogueEntry& entry) { return std::string(entry.fileName.View()); }
+std::string DescriptionOf(const CatalogueEntry& entry) { return std::string(entry.description.View()); }
 
 void CatalogueInit() {
   CatalogueHead = static_cast<CatalogueEntry*>(HeapTake(sizeof(CatalogueEntry), "CatalogueInit"));
@@ -69,10 +58,10 @@ void CatalogueLoad() {
     CatalogueEntry* entry = AppendNode();
     const size_t comma = line.find(',');
     if (comma == std::string::npos) {
-      StoreText(entry->description, line);
+      entry->description.Assign(line);
     } else {
-      StoreText(entry->fileName, std::string_view(line).substr(0, comma));
-      StoreText(entry->description, std::string_view(line).substr(comma + 1));
+      entry->fileName.Assign(std::string_view(line).substr(0, comma));
+      entry->description.Assign(std::string_view(line).substr(comma + 1));
     }
   }
 

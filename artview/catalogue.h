@@ -7,17 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "artview/bounded_text.h"
+
 inline constexpr char kCatalogueFileName[] = "CONFIG.DAT";
 inline constexpr size_t kFileNameLimit = 13;
 inline constexpr size_t kDescriptionLimit = 60;
-
-// A text of at most Limit 8-bit characters with its length; storing a longer
-// value keeps its first Limit characters.
-template <size_t Limit>
-struct BoundedText {
-  uint8_t length;
-  char characters[Limit];
-};
 
 struct CatalogueEntry {
   CatalogueEntry* prev;

@@ -4,12 +4,10 @@
 #include <array>
 
 #include "artview/playback.h"
+#include "artview/viewer.h"
 #include "pcservices/dos_files.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
-
-bool QuitRequested = false;
-bool FastDisplay = true;
 
 namespace {
 
@@ -129,7 +127,7 @@ MenuAction MenuActionOf(uint8_t key) {
 bool HandleMenuKey(uint8_t key) {
   switch (MenuActionOf(key)) {
     case MenuAction::Quit:
-      QuitRequested = true;
+      MenuFlags.QuitRequested = true;
       return false;
     case MenuAction::Up:
       if (CurrentEntry->prev != nullptr && CurrentEntry->prev != CatalogueHead) CurrentEntry = CurrentEntry->prev;
@@ -140,11 +138,11 @@ bool HandleMenuKey(uint8_t key) {
     case MenuAction::Play:
       return CurrentEntry->fileName.length != 0;
     case MenuAction::Fast:
-      FastDisplay = true;
+      MenuFlags.FastDisplay = true;
       Sound(kFastToneHz, kToneMs);
       return false;
     case MenuAction::Slow:
-      FastDisplay = false;
+      MenuFlags.FastDisplay = false;
       Sound(kSlowToneHz, kToneMs);
       return false;
     case MenuAction::None:
@@ -154,20 +152,20 @@ bool HandleMenuKey(uint8_t key) {
 }
 
 void RunViewer() {
-  QuitRequested = false;
-  FastDisplay = true;
+  MenuFlags.QuitRequested = false;
+  MenuFlags.FastDisplay = true;
 
   // The key that ends the opening screen never acts in the menu.
   if (LoadScreenImage(kOpeningImageName) == ImageResult::ImageShown) WaitForKeyAndDropIt();
 
   CurrentEntry = CatalogueHead->next;
-  while (!QuitRequested) {
+  while (!MenuFlags.QuitRequested) {
     // A background of the wrong size leaves the screen as it stands.
     if (LoadScreenImage(kBackgroundImageName) == ImageResult::ImageMissing) ClearWindow();
     PutField(1, kStatusRow, kStatusAttribute, kScreenColumns, kStatusLine);
     bool playRequested = false;
     DrawMenu();
-    while (!QuitRequested && !playRequested) {
+    while (!MenuFlags.QuitRequested && !playRequested) {
       playRequested = HandleMenuKey(GetKey());
       if (!playRequested) DrawMenu();
     }

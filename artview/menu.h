@@ -29,9 +29,6 @@ inline constexpr uint8_t kStatusAttribute = TextAttribute(TextColour::LightGrey,
 inline constexpr uint8_t kFileNameField = 15;
 inline constexpr uint8_t kDescriptionField = 60;
 
-extern bool QuitRequested;
-extern bool FastDisplay;
-
 // Shows the opening screen, runs the menu and the playbacks; returns when
 // the user has asked to quit.
 void RunViewer();

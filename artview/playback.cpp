@@ -1,22 +1,11 @@
 #include "artview/playback.h"
 
 #include "artview/ansi/ansi_terminal.h"
-#include "artview/menu.h"
+#include "artview/viewer.h"
 #include "pcservices/dos_files.h"
 #include "pcservices/runtime_failure.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
-
-// Both bytes of an extended key go with it.
-void DropWaitingKeys() {
-  while (KeyAvailable()) GetKey();
-}
-
-void WaitForKeyAndDropIt() {
-  while (!KeyAvailable()) {
-  }
-  DropWaitingKeys();
-}
 
 void Playback(std::string_view fileName) {
   ShowHardwareCursor();
@@ -35,7 +24,7 @@ void Playback(std::string_view fileName) {
     if (atEnd) break;
     uint8_t ch = 0;
     RequireDosOk(DosReadChar(file, ch), "PlaybackRead");
-    if (!FastDisplay) PauseMs(1);
+    if (!MenuFlags.FastDisplay) PauseMs(1);
     AnsiFeed(ch);
   }
   RequireDosOk(DosClose(file), "PlaybackClose");

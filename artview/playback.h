@@ -7,8 +7,3 @@
 // A file that cannot be opened returns at once, silently. A read or close
 // failure stops the program with the run-time report.
 void Playback(std::string_view fileName);
-
-// Takes every waiting key from the buffer.
-void DropWaitingKeys();
-// Waits for a key by asking whether one is there, then drops it.
-void WaitForKeyAndDropIt();

@@ -26,9 +26,9 @@ struct OpenDosFile {
 };
 
 struct DosFilesState {
-  std::array<OpenDosFile, kDosFileHandles> files;
-  std::string driveRoot = ".";
-  HostFiles* host = nullptr;
+  std::array<OpenDosFile, kDosFileHandles> Files;
+  std::string DriveRoot = ".";
+  HostFiles* Host = nullptr;
 };
 
 DosFilesState Dos;
@@ -45,7 +45,7 @@ class NoHostFiles final : public HostFiles {
 
 HostFiles* Host() {
   static NoHostFiles none;
-  return Dos.host != nullptr ? Dos.host : &none;
+  return Dos.Host != nullptr ? Dos.Host : &none;
 }
 
 int DosErrorOf(HostFileError error) {
@@ -109,7 +109,7 @@ const std::string* MatchingName(const std::vector<std::string>& names, std::stri
 int ResolveHostPath(std::string_view dosName, std::string& hostPath) {
   std::vector<std::string> parts = DosPathParts(dosName);
   if (parts.empty()) return kDosFileNotFound;
-  std::string path = Dos.driveRoot;
+  std::string path = Dos.DriveRoot;
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::vector<std::string> names;
@@ -129,7 +129,7 @@ int ResolveHostPath(std::string_view dosName, std::string& hostPath) {
 OpenDosFile* FileOf(DosFile& file) {
   NoteProgramActivity();
   if (file.handle < 0 || file.handle >= kDosFileHandles) return nullptr;
-  OpenDosFile& open = Dos.files[static_cast<size_t>(file.handle)];
+  OpenDosFile& open = Dos.Files[static_cast<size_t>(file.handle)];
   return open.inUse ? &open : nullptr;
 }
 
@@ -154,21 +154,21 @@ int PeekByte(OpenDosFile& open, uint8_t& byte, bool& has) {
 
 }  // namespace
 
-void InstallHostFiles(HostFiles* files) { Dos.host = files; }
+void InstallHostFiles(HostFiles* files) { Dos.Host = files; }
 
-void SetDosDriveRoot(std::string hostFolder) { Dos.driveRoot = std::move(hostFolder); }
+void SetDosDriveRoot(std::string hostFolder) { Dos.DriveRoot = std::move(hostFolder); }
 
 void ResetDosFiles() {
-  for (OpenDosFile& open : Dos.files)
+  for (OpenDosFile& open : Dos.Files)
     if (open.inUse) Host()->Close(open.hostHandle);
-  Dos.files = {};
+  Dos.Files = {};
 }
 
 int DosOpen(std::string_view dosName, DosFile& file) {
   NoteProgramActivity();
   file.handle = -1;
-  auto slot = std::find_if(Dos.files.begin(), Dos.files.end(), [](const OpenDosFile& f) { return !f.inUse; });
-  if (slot == Dos.files.end()) return kDosTooManyOpenFiles;
+  auto slot = std::find_if(Dos.Files.begin(), Dos.Files.end(), [](const OpenDosFile& f) { return !f.inUse; });
+  if (slot == Dos.Files.end()) return kDosTooManyOpenFiles;
   std::string hostPath;
   int error = ResolveHostPath(dosName, hostPath);
   if (error != kDosOk) return error;
@@ -179,7 +179,7 @@ int DosOpen(std::string_view dosName, DosFile& file) {
   slot->inUse = true;
   slot->hostHandle = hostHandle;
   slot->buffer.resize(kReadBufferBytes);
-  file.handle = static_cast<int>(slot - Dos.files.begin());
+  file.handle = static_cast<int>(slot - Dos.Files.begin());
   return kDosOk;
 }
 

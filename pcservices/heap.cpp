@@ -16,47 +16,47 @@ namespace {
 constexpr size_t kHeapSegmentBytes = 64 * 1024;
 
 struct HeapState {
-  std::vector<std::unique_ptr<unsigned char[]>> segments;
-  size_t segmentUsed = 0;  // in the last segment
-  size_t segmentSize = 0;  // of the last segment
-  size_t capacity = kDefaultHeapBytes;
-  size_t used = 0;
+  std::vector<std::unique_ptr<unsigned char[]>> Segments;
+  size_t SegmentUsed = 0;  // in the last segment
+  size_t SegmentSize = 0;  // of the last segment
+  size_t Capacity = kDefaultHeapBytes;
+  size_t Used = 0;
 };
 
 HeapState Heap;
 
 // Room for a block of `rounded` bytes in the last segment, or in a new one.
 unsigned char* SegmentRoom(size_t rounded) {
-  if (Heap.segments.empty() || rounded > Heap.segmentSize - Heap.segmentUsed) {
-    Heap.segmentSize = std::max(rounded, kHeapSegmentBytes);
+  if (Heap.Segments.empty() || rounded > Heap.SegmentSize - Heap.SegmentUsed) {
+    Heap.SegmentSize = std::max(rounded, kHeapSegmentBytes);
     // Memory of the host's allocator is aligned to at least kHeapGranule, and
     // so is every block.
-    Heap.segments.push_back(std::make_unique_for_overwrite<unsigned char[]>(Heap.segmentSize));
-    Heap.segmentUsed = 0;
+    Heap.Segments.push_back(std::make_unique_for_overwrite<unsigned char[]>(Heap.SegmentSize));
+    Heap.SegmentUsed = 0;
   }
-  unsigned char* room = Heap.segments.back().get() + Heap.segmentUsed;
-  Heap.segmentUsed += rounded;
+  unsigned char* room = Heap.Segments.back().get() + Heap.SegmentUsed;
+  Heap.SegmentUsed += rounded;
   return room;
 }
 
 }  // namespace
 
 void SetHeapSize(size_t bytes) {
-  Heap.capacity = bytes;
+  Heap.Capacity = bytes;
   ResetHeap();
 }
 
 void ResetHeap() {
-  Heap.segments.clear();
-  Heap.segmentUsed = Heap.segmentSize = 0;
-  Heap.used = 0;
+  Heap.Segments.clear();
+  Heap.SegmentUsed = Heap.SegmentSize = 0;
+  Heap.Used = 0;
 }
 
 void* HeapTryTake(size_t size) {
   size_t rounded = (size + kHeapGranule - 1) / kHeapGranule * kHeapGranule;
   if (rounded == 0) rounded = kHeapGranule;
-  if (rounded > Heap.capacity - Heap.used) return nullptr;
-  Heap.used += rounded;
+  if (rounded > Heap.Capacity - Heap.Used) return nullptr;
+  Heap.Used += rounded;
   void* block = SegmentRoom(rounded);
   std::memset(block, 0, rounded);
   return block;
@@ -68,4 +68,4 @@ void* HeapTake(size_t size, const char* failureSite) {
   return block;
 }
 
-size_t HeapBytesFree() { return Heap.capacity - Heap.used; }
+size_t HeapBytesFree() { return Heap.Capacity - Heap.Used; }

@@ -7,10 +7,10 @@
 namespace {
 
 struct KeyBuffer {
-  std::array<uint16_t, kKeyBufferCapacity> words{};
-  int head = 0;
-  int count = 0;
-  bool breakFlag = false;
+  std::array<uint16_t, kKeyBufferCapacity> Words{};
+  int Head = 0;
+  int Count = 0;
+  bool BreakFlag = false;
 };
 
 KeyBuffer Keys;
@@ -87,14 +87,14 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool PushKeyWord(uint16_t keyWord) {
-  if (Keys.count == kKeyBufferCapacity) return false;
-  Keys.words[(Keys.head + Keys.count) % kKeyBufferCapacity] = keyWord;
-  ++Keys.count;
+  if (Keys.Count == kKeyBufferCapacity) return false;
+  Keys.Words[(Keys.Head + Keys.Count) % kKeyBufferCapacity] = keyWord;
+  ++Keys.Count;
   return true;
 }
 
 void PushCtrlBreak() {
-  Keys.breakFlag = true;
+  Keys.BreakFlag = true;
   PushKeyWord(kCtrlBreakKeyWord);
 }
 
@@ -104,34 +104,34 @@ bool PressKey(const KeyPress& press) {
   return true;
 }
 
-bool KeyBufferEmpty() { return Keys.count == 0; }
+bool KeyBufferEmpty() { return Keys.Count == 0; }
 
 std::optional<uint16_t> PeekKeyWord() {
-  if (Keys.count == 0) return std::nullopt;
-  return Keys.words[Keys.head];
+  if (Keys.Count == 0) return std::nullopt;
+  return Keys.Words[Keys.Head];
 }
 
 uint16_t PopKeyWord() {
-  if (Keys.count == 0) return 0;
-  uint16_t word = Keys.words[Keys.head];
-  Keys.head = (Keys.head + 1) % kKeyBufferCapacity;
-  --Keys.count;
+  if (Keys.Count == 0) return 0;
+  uint16_t word = Keys.Words[Keys.Head];
+  Keys.Head = (Keys.Head + 1) % kKeyBufferCapacity;
+  --Keys.Count;
   return word;
 }
 
 std::vector<uint16_t> WaitingKeyWords() {
   std::vector<uint16_t> words;
-  for (int i = 0; i < Keys.count; ++i) words.push_back(Keys.words[(Keys.head + i) % kKeyBufferCapacity]);
+  for (int i = 0; i < Keys.Count; ++i) words.push_back(Keys.Words[(Keys.Head + i) % kKeyBufferCapacity]);
   return words;
 }
 
 void ClearKeyBuffer() {
-  Keys.head = 0;
-  Keys.count = 0;
+  Keys.Head = 0;
+  Keys.Count = 0;
 }
 
-bool BreakFlag() { return Keys.breakFlag; }
-void ClearBreakFlag() { Keys.breakFlag = false; }
+bool BreakFlag() { return Keys.BreakFlag; }
+void ClearBreakFlag() { Keys.BreakFlag = false; }
 
 std::optional<uint16_t> KeyWordOf(PcKey key, KeyModifier modifier) {
   for (const SpecialKey& special : kSpecialKeys) {

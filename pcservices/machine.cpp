@@ -11,15 +11,15 @@
 namespace {
 
 struct MachineClock {
-  int64_t timeNs = 0;
-  int64_t nextSyncNs = 0;
-  double speed = 1.0;
-  int maskDepth = 0;
-  bool syncDeferred = false;
-  bool inSync = false;
-  uint64_t activity = 0;
-  uint64_t freeOperations = 0;
-  MachineHost* host = nullptr;
+  int64_t TimeNs = 0;
+  int64_t NextSyncNs = 0;
+  double Speed = 1.0;
+  int MaskDepth = 0;
+  bool SyncDeferred = false;
+  bool InSync = false;
+  uint64_t Activity = 0;
+  uint64_t FreeOperations = 0;
+  MachineHost* Host = nullptr;
 };
 
 constexpr uint64_t kFreeOperationsPerSync = 65536;
@@ -36,9 +36,9 @@ static_assert(2 * static_cast<double>(kLongestMachineRunNs) + kLongestStepNs < I
 MachineClock Clock;
 
 void SyncIfDue() {
-  if (Clock.timeNs < Clock.nextSyncNs) return;
-  if (Clock.maskDepth > 0) {
-    Clock.syncDeferred = true;
+  if (Clock.TimeNs < Clock.NextSyncNs) return;
+  if (Clock.MaskDepth > 0) {
+    Clock.SyncDeferred = true;
     return;
   }
   SyncWithHost(SyncReason::TimeDue);
@@ -46,94 +46,94 @@ void SyncIfDue() {
 
 }  // namespace
 
-int64_t MachineTimeNs() { return Clock.timeNs; }
+int64_t MachineTimeNs() { return Clock.TimeNs; }
 
 void ChargeCost(int64_t ns) {
-  if (Clock.speed <= 0) {
+  if (Clock.Speed <= 0) {
     // With every cost free, machine time stands still between pauses; the
     // host still gets control now and then to show the machine and read keys.
-    if (++Clock.freeOperations % kFreeOperationsPerSync == 0 && Clock.maskDepth == 0)
+    if (++Clock.FreeOperations % kFreeOperationsPerSync == 0 && Clock.MaskDepth == 0)
       SyncWithHost(SyncReason::TimeDue);
     return;
   }
-  Clock.timeNs += Clock.speed == 1.0 ? ns : static_cast<int64_t>(ns / Clock.speed);
+  Clock.TimeNs += Clock.Speed == 1.0 ? ns : static_cast<int64_t>(ns / Clock.Speed);
   SyncIfDue();
 }
 
-void SetMachineSpeed(double factorOf486) { Clock.speed = factorOf486; }
-double MachineSpeed() { return Clock.speed; }
+void SetMachineSpeed(double factorOf486) { Clock.Speed = factorOf486; }
+double MachineSpeed() { return Clock.Speed; }
 
 void AdvanceMachineTime(int64_t ns) {
   // Long pauses are taken in steps so that the host keeps showing the
   // machine and reading keys while the program waits.
-  const int64_t end = Clock.timeNs + ns;
-  while (Clock.timeNs < end) {
+  const int64_t end = Clock.TimeNs + ns;
+  while (Clock.TimeNs < end) {
     int64_t step = end;
-    if (Clock.maskDepth == 0 && Clock.nextSyncNs > Clock.timeNs && Clock.nextSyncNs < end)
-      step = Clock.nextSyncNs;
-    Clock.timeNs = step;
+    if (Clock.MaskDepth == 0 && Clock.NextSyncNs > Clock.TimeNs && Clock.NextSyncNs < end)
+      step = Clock.NextSyncNs;
+    Clock.TimeNs = step;
     SyncIfDue();
   }
 }
 
 void SetMachineTimeNs(int64_t ns) {
-  if (ns > Clock.timeNs) Clock.timeNs = ns;
+  if (ns > Clock.TimeNs) Clock.TimeNs = ns;
 }
 
-void MaskInterrupts() { ++Clock.maskDepth; }
+void MaskInterrupts() { ++Clock.MaskDepth; }
 
 void UnmaskInterrupts() {
-  if (Clock.maskDepth > 0) --Clock.maskDepth;
-  if (Clock.maskDepth == 0 && Clock.syncDeferred) {
-    Clock.syncDeferred = false;
+  if (Clock.MaskDepth > 0) --Clock.MaskDepth;
+  if (Clock.MaskDepth == 0 && Clock.SyncDeferred) {
+    Clock.SyncDeferred = false;
     SyncWithHost(SyncReason::Unmasked);
   }
 }
 
-bool InterruptsMasked() { return Clock.maskDepth > 0; }
+bool InterruptsMasked() { return Clock.MaskDepth > 0; }
 
-void NoteProgramActivity() { ++Clock.activity; }
-uint64_t ProgramActivitySerial() { return Clock.activity; }
+void NoteProgramActivity() { ++Clock.Activity; }
+uint64_t ProgramActivitySerial() { return Clock.Activity; }
 
 void NullMachineHost::Sync(SyncReason) { SetNextSyncTimeNs(INT64_MAX); }
 void NullMachineHost::EndProgram(int exitCode) { std::exit(exitCode); }
 
-void InstallMachineHost(MachineHost* host) { Clock.host = host; }
-MachineHost* InstalledMachineHost() { return Clock.host; }
+void InstallMachineHost(MachineHost* host) { Clock.Host = host; }
+MachineHost* InstalledMachineHost() { return Clock.Host; }
 
-void SetNextSyncTimeNs(int64_t ns) { Clock.nextSyncNs = ns; }
-int64_t NextSyncTimeNs() { return Clock.nextSyncNs; }
+void SetNextSyncTimeNs(int64_t ns) { Clock.NextSyncNs = ns; }
+int64_t NextSyncTimeNs() { return Clock.NextSyncNs; }
 
 void SyncWithHost(SyncReason reason) {
-  if (Clock.host == nullptr || Clock.inSync) return;
+  if (Clock.Host == nullptr || Clock.InSync) return;
   // A host may leave Sync without returning (a test host throws); the
   // machine must still sync afterwards.
   struct SyncScope {
-    SyncScope() { Clock.inSync = true; }
-    ~SyncScope() { Clock.inSync = false; }
+    SyncScope() { Clock.InSync = true; }
+    ~SyncScope() { Clock.InSync = false; }
   } scope;
   // A host that sets no new sync time is asked again at the next operation;
   // keep that from happening on every single port access.
-  if (Clock.nextSyncNs <= Clock.timeNs) Clock.nextSyncNs = Clock.timeNs + 1'000'000;
-  Clock.host->Sync(reason);
+  if (Clock.NextSyncNs <= Clock.TimeNs) Clock.NextSyncNs = Clock.TimeNs + 1'000'000;
+  Clock.Host->Sync(reason);
 }
 
 void PostMachineEvent(MachineEventKind kind, int value, double toneHz) {
-  if (Clock.host == nullptr) return;
-  Clock.host->Event(MachineEvent{kind, Clock.timeNs, value, toneHz});
+  if (Clock.Host == nullptr) return;
+  Clock.Host->Event(MachineEvent{kind, Clock.TimeNs, value, toneHz});
 }
 
 void EndMachineProgram(int exitCode) {
-  if (Clock.host != nullptr) Clock.host->EndProgram(exitCode);
+  if (Clock.Host != nullptr) Clock.Host->EndProgram(exitCode);
   std::exit(exitCode);
 }
 
 void ResetMachine() {
-  MachineHost* host = Clock.host;
-  double speed = Clock.speed;
+  MachineHost* host = Clock.Host;
+  double speed = Clock.Speed;
   Clock = MachineClock{};
-  Clock.host = host;
-  Clock.speed = speed;
+  Clock.Host = host;
+  Clock.Speed = speed;
   ResetVideoHardware();
   ResetSpeaker();
   ClearKeyBuffer();

@@ -11,8 +11,8 @@ namespace {
 // The font file is a PSF (version 1 or 2) as the console-data package ships
 // it; its first 256 glyphs are in code page 437 order.
 struct VgaFont {
-  uint8_t glyphs[256][kCellHeight];
-  bool loaded = false;
+  uint8_t Glyphs[256][kCellHeight];
+  bool Loaded = false;
 };
 
 VgaFont Font;
@@ -23,8 +23,8 @@ uint32_t ReadLittle32(const uint8_t* p) {
 }
 
 void LoadFont() {
-  if (Font.loaded) return;
-  std::memset(Font.glyphs, 0, sizeof Font.glyphs);
+  if (Font.Loaded) return;
+  std::memset(Font.Glyphs, 0, sizeof Font.Glyphs);
   const uint8_t* psf = kVgaFontPsf;
   size_t size = kVgaFontPsfSize;
   size_t headerSize = 0, glyphBytes = 0, height = 0, count = 0;
@@ -40,8 +40,8 @@ void LoadFont() {
   }
   if (height == kCellHeight && count >= 256 && headerSize + 256 * glyphBytes <= size)
     for (int c = 0; c < 256; ++c)
-      std::memcpy(Font.glyphs[c], psf + headerSize + c * glyphBytes, kCellHeight);
-  Font.loaded = true;
+      std::memcpy(Font.Glyphs[c], psf + headerSize + c * glyphBytes, kCellHeight);
+  Font.Loaded = true;
 }
 
 void RenderText(const VgaSnapshot& vga, int64_t frame, const RenderOptions& options, Picture& picture) {
@@ -67,7 +67,7 @@ void RenderText(const VgaSnapshot& vga, int64_t frame, const RenderOptions& opti
       const bool cursorHere = cursorDrawn && cursor.x == column && cursor.y == row;
       for (int line = 0; line < kCellHeight; ++line) {
         uint32_t* out = &picture.pixels[static_cast<size_t>(row * kCellHeight + line) * picture.width + column * dots];
-        uint8_t bits = colours.glyphShown ? Font.glyphs[cell.character][line] : 0;
+        uint8_t bits = colours.glyphShown ? Font.Glyphs[cell.character][line] : 0;
         if (cursorHere && line >= cursorStart && line <= cursorEnd) bits = 0xFF;
         for (int dot = 0; dot < 8; ++dot) out[dot] = (bits & (0x80 >> dot)) ? colours.foreground : colours.background;
         if (dots == 9) {
@@ -137,5 +137,5 @@ void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& p
 
 const uint8_t* VgaFontGlyph(uint8_t code) {
   LoadFont();
-  return Font.glyphs[code];
+  return Font.Glyphs[code];
 }

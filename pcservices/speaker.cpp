@@ -7,27 +7,27 @@
 namespace {
 
 struct SpeakerState {
-  uint8_t systemControl = 0;
-  uint16_t divisor = 0;
-  bool expectHighByte = false;
-  uint8_t lowByte = 0;
-  int requestedHz = 0;
-  bool sounding = false;
-  uint16_t soundingDivisor = 0;
+  uint8_t SystemControl = 0;
+  uint16_t Divisor = 0;
+  bool ExpectHighByte = false;
+  uint8_t LowByte = 0;
+  int RequestedHz = 0;
+  bool Sounding = false;
+  uint16_t SoundingDivisor = 0;
 };
 
 SpeakerState Speaker;
 
 void UpdateSound() {
-  bool sounding = (Speaker.systemControl & kSpeakerGateBits) == kSpeakerGateBits && Speaker.divisor != 0;
-  if (sounding && (!Speaker.sounding || Speaker.divisor != Speaker.soundingDivisor)) {
+  bool sounding = (Speaker.SystemControl & kSpeakerGateBits) == kSpeakerGateBits && Speaker.Divisor != 0;
+  if (sounding && (!Speaker.Sounding || Speaker.Divisor != Speaker.SoundingDivisor)) {
     double hz = SpeakerFrequencyHz();
-    int named = Speaker.requestedHz != 0 ? Speaker.requestedHz : static_cast<int>(std::lround(hz));
-    Speaker.sounding = true;
-    Speaker.soundingDivisor = Speaker.divisor;
+    int named = Speaker.RequestedHz != 0 ? Speaker.RequestedHz : static_cast<int>(std::lround(hz));
+    Speaker.Sounding = true;
+    Speaker.SoundingDivisor = Speaker.Divisor;
     PostMachineEvent(MachineEventKind::ToneOn, named, hz);
-  } else if (!sounding && Speaker.sounding) {
-    Speaker.sounding = false;
+  } else if (!sounding && Speaker.Sounding) {
+    Speaker.Sounding = false;
     PostMachineEvent(MachineEventKind::ToneOff, 0);
   }
 }
@@ -44,35 +44,35 @@ void SpeakerPortOut(uint16_t port, uint8_t value) {
   switch (port) {
     case kPortPitControl:
       // Only channel 2 with low byte then high byte is modelled.
-      if ((value >> 6) == 2) Speaker.expectHighByte = false;
+      if ((value >> 6) == 2) Speaker.ExpectHighByte = false;
       break;
     case kPortPitChannel2:
-      if (!Speaker.expectHighByte) {
-        Speaker.lowByte = value;
-        Speaker.expectHighByte = true;
+      if (!Speaker.ExpectHighByte) {
+        Speaker.LowByte = value;
+        Speaker.ExpectHighByte = true;
       } else {
-        Speaker.divisor = static_cast<uint16_t>(Speaker.lowByte | (value << 8));
-        Speaker.expectHighByte = false;
+        Speaker.Divisor = static_cast<uint16_t>(Speaker.LowByte | (value << 8));
+        Speaker.ExpectHighByte = false;
         UpdateSound();
       }
       break;
     case kPortSystemControl:
-      Speaker.systemControl = value;
+      Speaker.SystemControl = value;
       UpdateSound();
       break;
   }
 }
 
 uint8_t SpeakerPortIn(uint16_t port) {
-  if (port == kPortSystemControl) return Speaker.systemControl;
+  if (port == kPortSystemControl) return Speaker.SystemControl;
   return 0;
 }
 
-bool SpeakerSounding() { return Speaker.sounding; }
+bool SpeakerSounding() { return Speaker.Sounding; }
 
 double SpeakerFrequencyHz() {
-  uint32_t divisor = Speaker.divisor == 0 ? 65536u : Speaker.divisor;
+  uint32_t divisor = Speaker.Divisor == 0 ? 65536u : Speaker.Divisor;
   return static_cast<double>(kPitClockHz) / divisor;
 }
 
-void NoteRequestedToneHz(int hz) { Speaker.requestedHz = hz; }
+void NoteRequestedToneHz(int hz) { Speaker.RequestedHz = hz; }

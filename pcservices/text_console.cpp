@@ -9,15 +9,15 @@
 namespace {
 
 struct ConsoleState {
-  uint8_t attribute = 0x07;
-  uint8_t startUpAttribute = 0x07;
-  int lastTextMode = kVideoModeText;
-  ConsoleWindow window = {1, 1, kScreenColumns, kScreenRows};
-  bool breakEnabled = true;
-  bool scanCodePending = false;
-  uint8_t pendingScanCode = 0;
-  bool emptyPollSeen = false;
-  uint64_t emptyPollActivity = 0;
+  uint8_t Attribute = 0x07;
+  uint8_t StartUpAttribute = 0x07;
+  int LastTextMode = kVideoModeText;
+  ConsoleWindow Window = {1, 1, kScreenColumns, kScreenRows};
+  bool BreakEnabled = true;
+  bool ScanCodePending = false;
+  uint8_t PendingScanCode = 0;
+  bool EmptyPollSeen = false;
+  uint64_t EmptyPollActivity = 0;
 };
 
 ConsoleState Console;
@@ -46,9 +46,9 @@ void ScrollUp(int left, int top, int right, int bottom, uint8_t attribute) {
 // Moves the cursor one row down inside the window, scrolling the window
 // when it stands on the bottom row.
 void WindowLineFeed(int& y) {
-  const ConsoleWindow& w = Console.window;
+  const ConsoleWindow& w = Console.Window;
   if (y + 1 > w.bottom - 1)
-    ScrollUp(w.left - 1, w.top - 1, w.right - 1, w.bottom - 1, Console.attribute);
+    ScrollUp(w.left - 1, w.top - 1, w.right - 1, w.bottom - 1, Console.Attribute);
   else
     ++y;
 }
@@ -59,7 +59,7 @@ void ConsoleOutput(uint8_t ch) {
   BiosCursor cursor = BiosCursorPosition();
   int x = cursor.x;
   int y = cursor.y;
-  const ConsoleWindow& w = Console.window;
+  const ConsoleWindow& w = Console.Window;
   switch (ch) {
     case 7:
       Beep();
@@ -74,7 +74,7 @@ void ConsoleOutput(uint8_t ch) {
       x = w.left - 1;
       break;
     default:
-      StoreCell(x, y, ch, Console.attribute);
+      StoreCell(x, y, ch, Console.Attribute);
       if (++x > w.right - 1) {
         x = w.left - 1;
         WindowLineFeed(y);
@@ -95,35 +95,35 @@ void ConsoleOutput(uint8_t ch) {
 }
 
 void CheckBreak() {
-  if (Console.breakEnabled && BreakFlag()) BreakExit();
+  if (Console.BreakEnabled && BreakFlag()) BreakExit();
 }
 
 }  // namespace
 
 void ResetConsoleState() { Console = ConsoleState{}; }
 
-uint8_t CurrentAttribute() { return Console.attribute; }
-void SetCurrentAttribute(uint8_t attribute) { Console.attribute = attribute; }
-uint8_t StartUpAttribute() { return Console.startUpAttribute; }
-int LastTextMode() { return Console.lastTextMode; }
-ConsoleWindow CurrentWindow() { return Console.window; }
+uint8_t CurrentAttribute() { return Console.Attribute; }
+void SetCurrentAttribute(uint8_t attribute) { Console.Attribute = attribute; }
+uint8_t StartUpAttribute() { return Console.StartUpAttribute; }
+int LastTextMode() { return Console.LastTextMode; }
+ConsoleWindow CurrentWindow() { return Console.Window; }
 
 void StartConsole() {
   BiosCursor cursor = BiosCursorPosition();
   Console = ConsoleState{};
-  Console.startUpAttribute = TextCells()[CellOffset(cursor.x, cursor.y) + 1] & 0x7F;
-  Console.attribute = Console.startUpAttribute;
+  Console.StartUpAttribute = TextCells()[CellOffset(cursor.x, cursor.y) + 1] & 0x7F;
+  Console.Attribute = Console.StartUpAttribute;
   int mode = CurrentVideoMode();
-  Console.lastTextMode = IsTextMode(mode) ? mode : kVideoModeText;
+  Console.LastTextMode = IsTextMode(mode) ? mode : kVideoModeText;
 }
 
 void SelectTextMode(int mode) {
   NoteProgramActivity();
   if (!IsTextMode(mode)) mode = kVideoModeText;
   SetVideoMode(mode);
-  Console.lastTextMode = mode;
-  Console.window = {1, 1, kScreenColumns, kScreenRows};
-  Console.attribute = Console.startUpAttribute;
+  Console.LastTextMode = mode;
+  Console.Window = {1, 1, kScreenColumns, kScreenRows};
+  Console.Attribute = Console.StartUpAttribute;
   SetBiosCursorPosition(0, 0);
 }
 
@@ -131,45 +131,45 @@ void SetWindow(int left, int top, int right, int bottom) {
   NoteProgramActivity();
   if (left < 1 || left > right || right > kScreenColumns) return;
   if (top < 1 || top > bottom || bottom > kScreenRows) return;
-  Console.window = {left, top, right, bottom};
+  Console.Window = {left, top, right, bottom};
   SetBiosCursorPosition(left - 1, top - 1);
 }
 
 void MoveCursor(int column, int row) {
   NoteProgramActivity();
-  const ConsoleWindow& w = Console.window;
+  const ConsoleWindow& w = Console.Window;
   if (column < 1 || row < 1) return;
   if (column > w.right - w.left + 1 || row > w.bottom - w.top + 1) return;
   SetBiosCursorPosition(w.left - 1 + column - 1, w.top - 1 + row - 1);
 }
 
-int CursorColumn() { return BiosCursorPosition().x - (Console.window.left - 1) + 1; }
-int CursorRow() { return BiosCursorPosition().y - (Console.window.top - 1) + 1; }
+int CursorColumn() { return BiosCursorPosition().x - (Console.Window.left - 1) + 1; }
+int CursorRow() { return BiosCursorPosition().y - (Console.Window.top - 1) + 1; }
 
 void SetForeground(int colour) {
-  uint8_t a = static_cast<uint8_t>((Console.attribute & 0x70) | (colour & 15));
+  uint8_t a = static_cast<uint8_t>((Console.Attribute & 0x70) | (colour & 15));
   if ((colour & 0xF0) != 0) a |= 0x80;
-  Console.attribute = a;
+  Console.Attribute = a;
 }
 
 void SetBackground(int colour) {
-  Console.attribute = static_cast<uint8_t>((Console.attribute & 0x8F) | ((colour & 7) << 4));
+  Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0x8F) | ((colour & 7) << 4));
 }
 
 void ClearWindow() {
   NoteProgramActivity();
-  const ConsoleWindow& w = Console.window;
+  const ConsoleWindow& w = Console.Window;
   for (int y = w.top - 1; y <= w.bottom - 1; ++y)
-    FillTextCells(CellOffset(w.left - 1, y), ' ', Console.attribute, static_cast<size_t>(w.right - w.left + 1));
+    FillTextCells(CellOffset(w.left - 1, y), ' ', Console.Attribute, static_cast<size_t>(w.right - w.left + 1));
   SetBiosCursorPosition(w.left - 1, w.top - 1);
 }
 
 void ClearLineEnd() {
   NoteProgramActivity();
   BiosCursor cursor = BiosCursorPosition();
-  if (cursor.x <= Console.window.right - 1)
-    FillTextCells(CellOffset(cursor.x, cursor.y), ' ', Console.attribute,
-                  static_cast<size_t>(Console.window.right - cursor.x));
+  if (cursor.x <= Console.Window.right - 1)
+    FillTextCells(CellOffset(cursor.x, cursor.y), ' ', Console.Attribute,
+                  static_cast<size_t>(Console.Window.right - cursor.x));
 }
 
 void PutChar(uint8_t ch) {
@@ -187,26 +187,26 @@ void NewLine() {
   PutChar(10);
 }
 
-void SetBreakEnabled(bool enabled) { Console.breakEnabled = enabled; }
-bool BreakEnabled() { return Console.breakEnabled; }
+void SetBreakEnabled(bool enabled) { Console.BreakEnabled = enabled; }
+bool BreakEnabled() { return Console.BreakEnabled; }
 
 bool KeyAvailable() {
   ChargeCost(kBiosCallCostNs);
-  if (Console.scanCodePending || !KeyBufferEmpty()) return true;
-  if (Console.emptyPollSeen && Console.emptyPollActivity == ProgramActivitySerial()) {
+  if (Console.ScanCodePending || !KeyBufferEmpty()) return true;
+  if (Console.EmptyPollSeen && Console.EmptyPollActivity == ProgramActivitySerial()) {
     SyncWithHost(SyncReason::ProgramIdle);
   } else {
-    Console.emptyPollSeen = true;
-    Console.emptyPollActivity = ProgramActivitySerial();
+    Console.EmptyPollSeen = true;
+    Console.EmptyPollActivity = ProgramActivitySerial();
   }
   return !KeyBufferEmpty();
 }
 
 uint8_t GetKey() {
   NoteProgramActivity();
-  if (Console.scanCodePending) {
-    Console.scanCodePending = false;
-    return Console.pendingScanCode;
+  if (Console.ScanCodePending) {
+    Console.ScanCodePending = false;
+    return Console.PendingScanCode;
   }
   CheckBreak();
   while (KeyBufferEmpty()) {
@@ -221,8 +221,8 @@ uint8_t GetKey() {
   }
   uint8_t ch = static_cast<uint8_t>(word & 0xFF);
   if (ch == 0) {
-    Console.scanCodePending = true;
-    Console.pendingScanCode = static_cast<uint8_t>(word >> 8);
+    Console.ScanCodePending = true;
+    Console.PendingScanCode = static_cast<uint8_t>(word >> 8);
   }
   return ch;
 }

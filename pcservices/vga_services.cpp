@@ -11,20 +11,20 @@
 namespace {
 
 struct VgaState {
-  int mode = kVideoModeText;
-  uint8_t textCells[kTextCellsSize];
-  uint8_t frameBuffer[kFrameBufferSize];
-  uint8_t dac[kPaletteBytes];
-  int dacWriteIndex = 0;  // entry being written
-  int dacWriteComponent = 0;
-  uint8_t dacWriteLatch[3] = {};  // its components so far
-  int dacReadIndex = 0;
-  int dacReadComponent = 0;
-  uint8_t dacReadLatch[3] = {};  // the entry being read, as it was at its first component
-  bool dacLastAccessWasRead = false;
-  uint8_t crtcIndex = 0;
-  uint8_t crtc[32];
-  BiosCursor cursor = {0, 0};
+  int Mode = kVideoModeText;
+  uint8_t TextCells[kTextCellsSize];
+  uint8_t FrameBuffer[kFrameBufferSize];
+  uint8_t Dac[kPaletteBytes];
+  int DacWriteIndex = 0;  // entry being written
+  int DacWriteComponent = 0;
+  uint8_t DacWriteLatch[3] = {};  // its components so far
+  int DacReadIndex = 0;
+  int DacReadComponent = 0;
+  uint8_t DacReadLatch[3] = {};  // the entry being read, as it was at its first component
+  bool DacLastAccessWasRead = false;
+  uint8_t CrtcIndex = 0;
+  uint8_t Crtc[32];
+  BiosCursor Cursor = {0, 0};
 };
 
 VgaState Vga;
@@ -35,8 +35,8 @@ constexpr uint8_t kCursorEndLine = 14;
 
 void ClearTextCells() {
   for (int i = 0; i < kTextCellsSize; i += 2) {
-    Vga.textCells[i] = ' ';
-    Vga.textCells[i + 1] = 0x07;
+    Vga.TextCells[i] = ' ';
+    Vga.TextCells[i + 1] = 0x07;
   }
 }
 
@@ -102,11 +102,11 @@ void Default256ColourPalette(uint8_t out[kPaletteBytes]) {
 void ResetVideoHardware() {
   Vga = VgaState{};
   ClearTextCells();
-  std::memset(Vga.frameBuffer, 0, sizeof Vga.frameBuffer);
-  DefaultTextPalette(Vga.dac);
-  std::memset(Vga.crtc, 0, sizeof Vga.crtc);
-  Vga.crtc[kCrtcCursorStart] = kCursorStartLine;
-  Vga.crtc[kCrtcCursorEnd] = kCursorEndLine;
+  std::memset(Vga.FrameBuffer, 0, sizeof Vga.FrameBuffer);
+  DefaultTextPalette(Vga.Dac);
+  std::memset(Vga.Crtc, 0, sizeof Vga.Crtc);
+  Vga.Crtc[kCrtcCursorStart] = kCursorStartLine;
+  Vga.Crtc[kCrtcCursorEnd] = kCursorEndLine;
 }
 
 bool IsVgaPort(uint16_t port) { return port >= kFirstVgaPort && port <= kLastVgaPort; }
@@ -114,31 +114,31 @@ bool IsVgaPort(uint16_t port) { return port >= kFirstVgaPort && port <= kLastVga
 void VgaPortOut(uint16_t port, uint8_t value) {
   switch (port) {
     case kPortDacWriteIndex:
-      Vga.dacWriteIndex = value;
-      Vga.dacWriteComponent = 0;
-      Vga.dacLastAccessWasRead = false;
+      Vga.DacWriteIndex = value;
+      Vga.DacWriteComponent = 0;
+      Vga.DacLastAccessWasRead = false;
       break;
     case kPortDacReadIndex:
-      Vga.dacReadIndex = value;
-      Vga.dacReadComponent = 0;
-      Vga.dacLastAccessWasRead = true;
+      Vga.DacReadIndex = value;
+      Vga.DacReadComponent = 0;
+      Vga.DacLastAccessWasRead = true;
       break;
     case kPortDacData:
       // The DAC latches the first two components and changes the entry
       // whole with the third: no frame shows a colour half-written.
-      Vga.dacWriteLatch[Vga.dacWriteComponent] = value & 0x3F;
-      if (++Vga.dacWriteComponent == 3) {
-        std::memcpy(Vga.dac + Vga.dacWriteIndex * 3, Vga.dacWriteLatch, 3);
-        Vga.dacWriteComponent = 0;
-        Vga.dacWriteIndex = (Vga.dacWriteIndex + 1) & 0xFF;
+      Vga.DacWriteLatch[Vga.DacWriteComponent] = value & 0x3F;
+      if (++Vga.DacWriteComponent == 3) {
+        std::memcpy(Vga.Dac + Vga.DacWriteIndex * 3, Vga.DacWriteLatch, 3);
+        Vga.DacWriteComponent = 0;
+        Vga.DacWriteIndex = (Vga.DacWriteIndex + 1) & 0xFF;
       }
       break;
     case kPortCrtcIndex:
-      Vga.crtcIndex = value & 0x1F;
+      Vga.CrtcIndex = value & 0x1F;
       break;
     case kPortCrtcData: {
       bool wasShown = HardwareCursorShown();
-      Vga.crtc[Vga.crtcIndex] = value;
+      Vga.Crtc[Vga.CrtcIndex] = value;
       PostCursorEventIfChanged(wasShown);
       break;
     }
@@ -151,22 +151,22 @@ uint8_t VgaPortIn(uint16_t port) {
   switch (port) {
     case kPortDacData: {
       // Likewise a read takes the entry whole with its first component.
-      if (Vga.dacReadComponent == 0) std::memcpy(Vga.dacReadLatch, Vga.dac + Vga.dacReadIndex * 3, 3);
-      const uint8_t value = Vga.dacReadLatch[Vga.dacReadComponent];
-      if (++Vga.dacReadComponent == 3) {
-        Vga.dacReadComponent = 0;
-        Vga.dacReadIndex = (Vga.dacReadIndex + 1) & 0xFF;
+      if (Vga.DacReadComponent == 0) std::memcpy(Vga.DacReadLatch, Vga.Dac + Vga.DacReadIndex * 3, 3);
+      const uint8_t value = Vga.DacReadLatch[Vga.DacReadComponent];
+      if (++Vga.DacReadComponent == 3) {
+        Vga.DacReadComponent = 0;
+        Vga.DacReadIndex = (Vga.DacReadIndex + 1) & 0xFF;
       }
       return value;
     }
     case kPortDacReadIndex:
-      return Vga.dacLastAccessWasRead ? 0x03 : 0x00;  // the DAC state register
+      return Vga.DacLastAccessWasRead ? 0x03 : 0x00;  // the DAC state register
     case kPortDacWriteIndex:
-      return static_cast<uint8_t>(Vga.dacWriteIndex);
+      return static_cast<uint8_t>(Vga.DacWriteIndex);
     case kPortCrtcIndex:
-      return Vga.crtcIndex;
+      return Vga.CrtcIndex;
     case kPortCrtcData:
-      return Vga.crtc[Vga.crtcIndex];
+      return Vga.Crtc[Vga.CrtcIndex];
     case kPortInputStatus0:
       // Bit 0 is reserved on a standard VGA and reads 0.
       return 0x00;
@@ -185,26 +185,26 @@ uint8_t VgaPortIn(uint16_t port) {
 void SetVideoMode(int mode) {
   NoteProgramActivity();
   bool wasShown = HardwareCursorShown();
-  Vga.mode = mode == kVideoMode13h ? kVideoMode13h : kVideoModeText;
+  Vga.Mode = mode == kVideoMode13h ? kVideoMode13h : kVideoModeText;
   // The card has one memory behind both screens: a mode set clears it all.
   ClearTextCells();
-  std::memset(Vga.frameBuffer, 0, sizeof Vga.frameBuffer);
-  if (Vga.mode == kVideoMode13h) {
-    Default256ColourPalette(Vga.dac);
+  std::memset(Vga.FrameBuffer, 0, sizeof Vga.FrameBuffer);
+  if (Vga.Mode == kVideoMode13h) {
+    Default256ColourPalette(Vga.Dac);
     ChargeCost(kFrameBufferSize * kVideoMemoryByteCostNs);
   } else {
-    DefaultTextPalette(Vga.dac);
+    DefaultTextPalette(Vga.Dac);
     ChargeCost(kTextCellsSize * kVideoMemoryByteCostNs);
   }
-  Vga.crtc[kCrtcCursorStart] = kCursorStartLine;
-  Vga.crtc[kCrtcCursorEnd] = kCursorEndLine;
-  Vga.cursor = {0, 0};
+  Vga.Crtc[kCrtcCursorStart] = kCursorStartLine;
+  Vga.Crtc[kCrtcCursorEnd] = kCursorEndLine;
+  Vga.Cursor = {0, 0};
   ChargeCost(kPaletteBytes * kPortOutCostNs);
   PostMachineEvent(MachineEventKind::ModeSet, mode);
   PostCursorEventIfChanged(wasShown);
 }
 
-int CurrentVideoMode() { return Vga.mode; }
+int CurrentVideoMode() { return Vga.Mode; }
 
 void WriteDac(int index, uint8_t red, uint8_t green, uint8_t blue) {
   PortOut(kPortDacWriteIndex, static_cast<uint8_t>(index));
@@ -226,7 +226,7 @@ void WriteDacBlock(int first, int count, const uint8_t* table) {
   NoteProgramActivity();
   for (int i = 0; i < count; ++i) {
     int entry = (first + i) & 0xFF;
-    for (int c = 0; c < 3; ++c) Vga.dac[entry * 3 + c] = table[i * 3 + c] & 0x3F;
+    for (int c = 0; c < 3; ++c) Vga.Dac[entry * 3 + c] = table[i * 3 + c] & 0x3F;
   }
   ChargeCost(kPortOutCostNs * (1 + 3 * count));
 }
@@ -235,12 +235,12 @@ void ReadDacBlock(int first, int count, uint8_t* table) {
   NoteProgramActivity();
   for (int i = 0; i < count; ++i) {
     int entry = (first + i) & 0xFF;
-    std::memcpy(table + i * 3, Vga.dac + entry * 3, 3);
+    std::memcpy(table + i * 3, Vga.Dac + entry * 3, 3);
   }
   ChargeCost(kPortOutCostNs + kPortInCostNs * 3 * count);
 }
 
-const uint8_t* DacEntries() { return Vga.dac; }
+const uint8_t* DacEntries() { return Vga.Dac; }
 
 void HideHardwareCursor() {
   MaskInterrupts();
@@ -256,18 +256,18 @@ void ShowHardwareCursor() {
   UnmaskInterrupts();
 }
 
-bool HardwareCursorShown() { return (Vga.crtc[kCrtcCursorStart] & kCursorDisableBit) == 0; }
+bool HardwareCursorShown() { return (Vga.Crtc[kCrtcCursorStart] & kCursorDisableBit) == 0; }
 
-uint8_t CrtcRegister(uint8_t index) { return Vga.crtc[index & 0x1F]; }
+uint8_t CrtcRegister(uint8_t index) { return Vga.Crtc[index & 0x1F]; }
 
-const uint8_t* TextCells() { return Vga.textCells; }
-const uint8_t* FrameBuffer() { return Vga.frameBuffer; }
+const uint8_t* TextCells() { return Vga.TextCells; }
+const uint8_t* FrameBuffer() { return Vga.FrameBuffer; }
 
 void WriteTextCells(size_t offset, const uint8_t* bytes, size_t count) {
   NoteProgramActivity();
   if (offset >= kTextCellsSize) return;
   count = std::min(count, kTextCellsSize - offset);
-  std::memcpy(Vga.textCells + offset, bytes, count);
+  std::memcpy(Vga.TextCells + offset, bytes, count);
   ChargeCost(static_cast<int64_t>(count) * kVideoMemoryByteCostNs);
 }
 
@@ -277,7 +277,7 @@ void MoveTextCells(size_t toOffset, size_t fromOffset, size_t count) {
   count = std::min({count, kTextCellsSize - toOffset, kTextCellsSize - fromOffset});
   // Not memcpy: the ranges may overlap, and a memcpy of this bounded size
   // becomes a string move that is several times slower than the library's.
-  std::memmove(Vga.textCells + toOffset, Vga.textCells + fromOffset, count);
+  std::memmove(Vga.TextCells + toOffset, Vga.TextCells + fromOffset, count);
   // Charged one screen row at a time, as the BIOS scroll writes them.
   for (size_t charged = 0; charged < count; charged += kTextRowBytes)
     ChargeCost(static_cast<int64_t>(std::min(kTextRowBytes, count - charged)) * kVideoMemoryByteCostNs);
@@ -286,8 +286,8 @@ void MoveTextCells(size_t toOffset, size_t fromOffset, size_t count) {
 void FillTextCells(size_t offset, uint8_t character, uint8_t attribute, size_t cells) {
   NoteProgramActivity();
   for (size_t at = offset; cells > 0 && at + 1 < kTextCellsSize; at += 2, --cells) {
-    Vga.textCells[at] = character;
-    Vga.textCells[at + 1] = attribute;
+    Vga.TextCells[at] = character;
+    Vga.TextCells[at + 1] = attribute;
     ChargeCost(2 * kVideoMemoryByteCostNs);
   }
 }
@@ -301,15 +301,15 @@ void WriteFrameBuffer(size_t offset, const uint8_t* bytes, size_t count) {
   NoteProgramActivity();
   if (offset >= kFrameBufferSize) return;
   count = std::min(count, kFrameBufferSize - offset);
-  std::memcpy(Vga.frameBuffer + offset, bytes, count);
+  std::memcpy(Vga.FrameBuffer + offset, bytes, count);
   ChargeCost(static_cast<int64_t>(count) * kVideoMemoryByteCostNs);
 }
 
-BiosCursor BiosCursorPosition() { return Vga.cursor; }
+BiosCursor BiosCursorPosition() { return Vga.Cursor; }
 
 void SetBiosCursorPosition(int x, int y) {
-  Vga.cursor = {x, y};
+  Vga.Cursor = {x, y};
   uint16_t location = static_cast<uint16_t>(y * 80 + x);
-  Vga.crtc[0x0E] = static_cast<uint8_t>(location >> 8);
-  Vga.crtc[0x0F] = static_cast<uint8_t>(location & 0xFF);
+  Vga.Crtc[0x0E] = static_cast<uint8_t>(location >> 8);
+  Vga.Crtc[0x0F] = static_cast<uint8_t>(location & 0xFF);
 }

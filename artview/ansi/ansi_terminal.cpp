@@ -54,23 +54,9 @@ AnsiState Ansi;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-void AppendChar(PendingText& text, char ch) {
-  if (text.length < kPendingSequenceRoom) text.chars[text.length++] = ch;
-}
-
-void AssignText(PendingText& text, std::string_view value) {
-  text.length = 0;
-  for (char c : value) AppendChar(text, c);
-}
-
-void EraseChars(PendingText& text, int index, int count) {
-  for (int i = index + count; i < text.length; ++i) text.chars[i - count] = text.chars[i];
-  text.length = static_cast<uint8_t>(text.length - count);
-}
-
 PendingText FollowedBy(const PendingText& text, uint8_t ch) {
   PendingText result = text;
-  AppendChar(result, static_cast<char>(ch));
+  result.Append(static_cast<char>(ch));
   return result;
 }
 
@@ -90,31 +76,31 @@ int16_t NextParameter(uint8_t commandLetter) {
   // 1. No digit left: nothing to read.
   bool digitLeft = false;
   for (int i = kFirstParameterIndex; i < pending.length; ++i)
-    if (IsDigit(pending.chars[i])) digitLeft = true;
+    if (IsDigit(pending.characters[i])) digitLeft = true;
   if (!digitLeft) return -1;
   // 2. An empty parameter reads as 0 when a digit follows later.
-  if (pending.chars[kFirstParameterIndex] == ';') {
-    EraseChars(pending, kFirstParameterIndex, 1);
+  if (pending.characters[kFirstParameterIndex] == ';') {
+    pending.Erase(kFirstParameterIndex, 1);
     return 0;
   }
   // 3. Collect up to three digits.
   int digits = 0;
   int value = 0;
   while (kFirstParameterIndex + digits < pending.length &&
-         IsDigit(pending.chars[kFirstParameterIndex + digits]) && digits < kParameterDigitsShown) {
-    value = value * 10 + (pending.chars[kFirstParameterIndex + digits] - '0');
+         IsDigit(pending.characters[kFirstParameterIndex + digits]) && digits < kParameterDigitsShown) {
+    value = value * 10 + (pending.characters[kFirstParameterIndex + digits] - '0');
     ++digits;
   }
   // 4. Three digits: the sequence is shown, no further parameter is read.
   if (digits == kParameterDigitsShown) {
     FlushLiteral(FollowedBy(pending, commandLetter).View());
-    pending.length = 0;
+    pending.Clear();
     return -1;
   }
   // 5. One or two digits: remove them and their separator.
-  EraseChars(pending, kFirstParameterIndex, digits);
-  if (pending.length > kFirstParameterIndex && pending.chars[kFirstParameterIndex] == ';')
-    EraseChars(pending, kFirstParameterIndex, 1);
+  pending.Erase(kFirstParameterIndex, digits);
+  if (pending.length > kFirstParameterIndex && pending.characters[kFirstParameterIndex] == ';')
+    pending.Erase(kFirstParameterIndex, 1);
   return static_cast<int16_t>(value);
 }
 
@@ -339,7 +325,7 @@ void EmitChar(uint8_t ch) {
 const AnsiState& AnsiTerminalState() { return Ansi; }
 
 void AnsiReset() {
-  Ansi.PendingSequence.length = 0;
+  Ansi.PendingSequence.Clear();
   Ansi.SavedRow = -1;
   Ansi.SavedColumn = -1;
   Ansi.AttributesChanged = false;
@@ -356,45 +342,45 @@ void AnsiFeed(uint8_t ch) {
   // 2. ESC opens a sequence; inside one it is shown with what came before.
   if (ch == kEsc) {
     if (pending.length == 0) {
-      AssignText(pending, kEscAlone);
+      pending.Assign(kEscAlone);
     } else {
       FlushLiteral(FollowedBy(pending, ch).View());
-      pending.length = 0;
+      pending.Clear();
     }
     return;
   }
   // 3. After ESC alone only '[' continues.
   if (pending.View() == kEscAlone) {
     if (ch == '[') {
-      AppendChar(pending, '[');
+      pending.Append('[');
     } else {
       FlushLiteral(FollowedBy(pending, ch).View());
-      pending.length = 0;
+      pending.Clear();
     }
     return;
   }
   // 4. A second '[' ends the sequence as text.
   if (ch == '[') {
     FlushLiteral(FollowedBy(pending, ch).View());
-    pending.length = 0;
+    pending.Clear();
     return;
   }
   // 5. Anything unsupported, control characters included, ends it as text.
   if (!AcceptedInSequence.Contains(ch)) {
     FlushLiteral(FollowedBy(pending, ch).View());
-    pending.length = 0;
+    pending.Clear();
     return;
   }
   // 6. A command letter completes the sequence.
   if (CommandLetters.Contains(ch)) {
     RunCommand(ch);
-    pending.length = 0;
+    pending.Clear();
     return;
   }
   // 7. A digit or ';' is collected, up to the length limit.
-  AppendChar(pending, static_cast<char>(ch));
+  pending.Append(static_cast<char>(ch));
   if (pending.length > kSequenceLengthLimit) {
     FlushLiteral(pending.View());
-    pending.length = 0;
+    pending.Clear();
   }
 }

@@ -7,19 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "artview/bounded_text.h"
+
 // Longest escape sequence kept open; one character more shows it as text.
 inline constexpr int kSequenceLengthLimit = 50;
 // Room of the bounded text that holds the open sequence.
 inline constexpr int kPendingSequenceRoom = 255;
-
-// A text of at most kPendingSequenceRoom 8-bit characters; storing more
-// keeps the first ones.
-struct PendingText {
-  uint8_t length = 0;
-  char chars[kPendingSequenceRoom] = {};
-
-  std::string_view View() const { return {chars, length}; }
-};
+using PendingText = BoundedText<kPendingSequenceRoom>;
 
 // The interpreter's state record. It lives for the whole run and is never
 // reset between art files, so colours, modes, the saved position and an

@@ -44,15 +44,15 @@ constexpr int64_t kBellGapNs = 100'000'000;
 // The host terminal as the signal handlers see it: one record, touched by
 // them only with async-signal-safe calls.
 struct HostTerminal {
-  bool taken = false;      // the frontend runs in the terminal (across a stop)
-  bool raw = false;        // raw mode and alternate screen are in force now
-  termios found{};         // the settings as found, restored at every end
-  int wakeRead = -1;       // a signal writes a byte here to end a wait
-  int wakeWrite = -1;
-  int savedStderr = -1;    // the terminal's standard error while it is captured
-  int capturedStderr = -1; // messages written while the screen is ours
-  volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t resumed = 0;  // continued, and the terminal not yet taken back
+  bool Taken = false;      // the frontend runs in the terminal (across a stop)
+  bool Raw = false;        // raw mode and alternate screen are in force now
+  termios Found{};         // the settings as found, restored at every end
+  int WakeRead = -1;       // a signal writes a byte here to end a wait
+  int WakeWrite = -1;
+  int SavedStderr = -1;    // the terminal's standard error while it is captured
+  int CapturedStderr = -1; // messages written while the screen is ours
+  volatile sig_atomic_t Resized = 0;
+  volatile sig_atomic_t Resumed = 0;  // continued, and the terminal not yet taken back
 };
 
 HostTerminal Host;
@@ -70,9 +70,9 @@ void WriteAll(int fd, const char* bytes, size_t count) {
 }
 
 void Wake() {
-  if (Host.wakeWrite >= 0) {
+  if (Host.WakeWrite >= 0) {
     const char byte = 0;
-    [[maybe_unused]] ssize_t ignored = write(Host.wakeWrite, &byte, 1);
+    [[maybe_unused]] ssize_t ignored = write(Host.WakeWrite, &byte, 1);
   }
 }
 
@@ -92,10 +92,10 @@ termios RawSettings(const termios& found) {
 }
 
 void EnterRawTerminal() {
-  termios raw = RawSettings(Host.found);
+  termios raw = RawSettings(Host.Found);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
   WriteAll(STDOUT_FILENO, kEnterTerminalScreen, sizeof kEnterTerminalScreen - 1);
-  Host.raw = true;
+  Host.Raw = true;
 }
 
 // In the background the terminal is the shell's, and a process that
@@ -103,35 +103,35 @@ void EnterRawTerminal() {
 bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 void LeaveRawTerminal() {
-  if (!Host.raw) return;
-  Host.raw = false;
+  if (!Host.Raw) return;
+  Host.Raw = false;
   if (!InForeground()) return;  // the shell has put its own settings back
   WriteAll(STDOUT_FILENO, kLeaveTerminalScreen, sizeof kLeaveTerminalScreen - 1);
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &Host.found);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &Host.Found);
 }
 
 // Puts standard error back on the terminal and shows what was written to
 // it meanwhile.
 void ReleaseStderr() {
-  if (Host.savedStderr < 0) return;
-  dup2(Host.savedStderr, STDERR_FILENO);
-  close(Host.savedStderr);
-  Host.savedStderr = -1;
+  if (Host.SavedStderr < 0) return;
+  dup2(Host.SavedStderr, STDERR_FILENO);
+  close(Host.SavedStderr);
+  Host.SavedStderr = -1;
   char buffer[4096];
-  lseek(Host.capturedStderr, 0, SEEK_SET);
+  lseek(Host.CapturedStderr, 0, SEEK_SET);
   for (;;) {
-    ssize_t count = read(Host.capturedStderr, buffer, sizeof buffer);
+    ssize_t count = read(Host.CapturedStderr, buffer, sizeof buffer);
     if (count <= 0) break;
     WriteAll(STDERR_FILENO, buffer, static_cast<size_t>(count));
   }
-  close(Host.capturedStderr);
-  Host.capturedStderr = -1;
+  close(Host.CapturedStderr);
+  Host.CapturedStderr = -1;
 }
 
 void HandBackTerminal() {
   LeaveRawTerminal();
   ReleaseStderr();
-  Host.taken = false;
+  Host.Taken = false;
 }
 
 extern "C" void OnEndingSignal(int signalNumber) {
@@ -164,14 +164,14 @@ extern "C" void OnContinueSignal(int) {
   const int savedErrno = errno;
   // Also after a stop that could not be caught: the shell may have changed
   // the settings meanwhile.
-  if (Host.taken) Host.resumed = 1;
+  if (Host.Taken) Host.Resumed = 1;
   Wake();
   errno = savedErrno;
 }
 
 extern "C" void OnResizeSignal(int) {
   const int savedErrno = errno;
-  Host.resized = 1;
+  Host.Resized = 1;
   Wake();
   errno = savedErrno;
 }
@@ -216,7 +216,7 @@ class TerminalFrontend final : public Frontend {
       error = "standard input and output must be a terminal";
       return false;
     }
-    if (tcgetattr(STDIN_FILENO, &Host.found) != 0) {
+    if (tcgetattr(STDIN_FILENO, &Host.Found) != 0) {
       error = std::string("the terminal's settings cannot be read: ") + std::strerror(errno);
       return false;
     }
@@ -228,7 +228,7 @@ class TerminalFrontend final : public Frontend {
   bool RealTime() const override { return true; }
 
   void Sync(SyncReason reason) override {
-    if (!Host.taken) TakeTerminal();
+    if (!Host.Taken) TakeTerminal();
     const bool programIdle = reason == SyncReason::ProgramIdle;
     ReadKeys(0);
     FollowScenario(programIdle);
@@ -251,7 +251,7 @@ class TerminalFrontend final : public Frontend {
   }
 
   void Close() override {
-    if (Host.taken) {
+    if (Host.Taken) {
       FlushOutput();
       HandBackTerminal();
     }
@@ -261,22 +261,22 @@ class TerminalFrontend final : public Frontend {
   void TakeTerminal() {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) == 0) {
-      Host.wakeRead = pipeEnds[0];
-      Host.wakeWrite = pipeEnds[1];
+      Host.WakeRead = pipeEnds[0];
+      Host.WakeWrite = pipeEnds[1];
     }
     // Messages written to standard error while the screen is ours would be
     // lost with the alternate screen: they are kept and shown afterwards.
     if (isatty(STDERR_FILENO)) {
       int captured = memfd_create("stderr", MFD_CLOEXEC);
       if (captured >= 0) {
-        Host.savedStderr = dup(STDERR_FILENO);
-        Host.capturedStderr = captured;
+        Host.SavedStderr = dup(STDERR_FILENO);
+        Host.CapturedStderr = captured;
         dup2(captured, STDERR_FILENO);
       }
     }
     InstallSignalHandlers();
     std::atexit(HandBackTerminal);
-    Host.taken = true;
+    Host.Taken = true;
     EnterRawTerminal();
     TerminalSize(screen_.terminalColumns, screen_.terminalRows);
     InvalidateTerminalScreen(screen_);
@@ -288,18 +288,18 @@ class TerminalFrontend final : public Frontend {
 
   // Whether the frontend holds the terminal now: not after a stop until
   // the terminal is taken back in the foreground.
-  static bool TerminalInHand() { return Host.raw && !Host.resumed; }
+  static bool TerminalInHand() { return Host.Raw && !Host.Resumed; }
 
   // Waits up to timeoutNs for input or a signal, then reads and decodes
   // what came and pushes the keys. In the background the terminal is not
   // read: the read would stop the process.
   void ReadKeys(int64_t timeoutNs) {
-    pollfd watched[2] = {{TerminalInHand() ? STDIN_FILENO : -1, POLLIN, 0}, {Host.wakeRead, POLLIN, 0}};
+    pollfd watched[2] = {{TerminalInHand() ? STDIN_FILENO : -1, POLLIN, 0}, {Host.WakeRead, POLLIN, 0}};
     timespec timeout{static_cast<time_t>(timeoutNs / 1'000'000'000), static_cast<long>(timeoutNs % 1'000'000'000)};
-    int ready = ppoll(watched, Host.wakeRead >= 0 ? 2 : 1, &timeout, nullptr);
+    int ready = ppoll(watched, Host.WakeRead >= 0 ? 2 : 1, &timeout, nullptr);
     if (ready > 0 && (watched[1].revents & POLLIN)) {
       char drain[64];
-      while (read(Host.wakeRead, drain, sizeof drain) > 0) {
+      while (read(Host.WakeRead, drain, sizeof drain) > 0) {
       }
     }
     std::vector<TerminalKey> keys;
@@ -325,7 +325,7 @@ class TerminalFrontend final : public Frontend {
       ReadKeys(ahead);
       // The machine has not run meanwhile: what was composed still holds,
       // unless the terminal changed under it.
-      if (Host.resized || Host.resumed)
+      if (Host.Resized || Host.Resumed)
         Draw();
       else
         Send();
@@ -350,11 +350,11 @@ class TerminalFrontend final : public Frontend {
   // Composes the machine's screen and sends what changed since the last
   // frame, at most 70 frames a second.
   void Draw() {
-    if (Host.resumed && InForeground()) {
-      Host.resumed = 0;
+    if (Host.Resumed && InForeground()) {
+      Host.Resumed = 0;
       EnterRawTerminal();
       screen_.cursorVisible = false;  // the terminal was entered afresh
-      Host.resized = 1;               // and may have another size
+      Host.Resized = 1;               // and may have another size
     }
     if (!TerminalInHand()) {
       // In the background nothing is drawn, and nothing is owed: the whole
@@ -363,8 +363,8 @@ class TerminalFrontend final : public Frontend {
       bellWanted_ = false;
       return;
     }
-    if (Host.resized) {
-      Host.resized = 0;
+    if (Host.Resized) {
+      Host.Resized = 0;
       TerminalSize(screen_.terminalColumns, screen_.terminalRows);
       InvalidateTerminalScreen(screen_);
     }

@@ -6,6 +6,7 @@
 
 #include "artview/catalogue.h"
 #include "artview/menu.h"
+#include "artview/viewer.h"
 #include "pcservices/keyboard.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
@@ -146,7 +147,7 @@ TEST_F(MenuTest, KeysActOnTheCatalogue) {
     CatalogueEntry* expected = EntryAt(c.expectedIndex);
     EXPECT_EQ(HandleMenuKey(c.key), c.play) << c.name;
     EXPECT_EQ(CurrentEntry, expected) << c.name;
-    EXPECT_FALSE(QuitRequested) << c.name;
+    EXPECT_FALSE(MenuFlags.QuitRequested) << c.name;
   }
 }
 
@@ -173,7 +174,7 @@ TEST_F(MenuTest, FastAndSlowBeep) {
   for (const Case& c : cases) {
     host.events.clear();
     EXPECT_FALSE(HandleMenuKey(c.key));
-    EXPECT_EQ(FastDisplay, c.fast) << c.key;
+    EXPECT_EQ(MenuFlags.FastDisplay, c.fast) << c.key;
     auto on = EventsOf(host, MachineEventKind::ToneOn);
     auto off = EventsOf(host, MachineEventKind::ToneOff);
     ASSERT_EQ(on.size(), 1u) << c.key;

@@ -4,6 +4,7 @@
 
 #include "artview/ansi/ansi_terminal.h"
 #include "artview/menu.h"
+#include "artview/viewer.h"
 #include "artview/playback.h"
 #include "pcservices/dos_files.h"
 #include "pcservices/keyboard.h"
@@ -43,7 +44,7 @@ TEST_F(PlaybackTest, DrawsTheFileThenWaitsForOneKey) {
 TEST_F(PlaybackTest, SlowDisplayPausesOneMillisecondPerByte) {
   const int bytes = 600;
   folder.Write("SLOW.ANS", std::string(bytes - 6, 'x') + "\x1b[31m");
-  FastDisplay = false;
+  MenuFlags.FastDisplay = false;
   host.keysWhenIdle = {kKeyEnter};
   const int64_t start = MachineTimeNs();
   Run([] { Playback("SLOW.ANS"); });
@@ -51,7 +52,7 @@ TEST_F(PlaybackTest, SlowDisplayPausesOneMillisecondPerByte) {
   EXPECT_EQ(CountOnRow(1, 'x'), 80);
 
   // Fast display has no such pauses.
-  FastDisplay = true;
+  MenuFlags.FastDisplay = true;
   host.keysWhenIdle = {kKeyEnter};
   const int64_t fastStart = MachineTimeNs();
   Run([] { Playback("SLOW.ANS"); });
@@ -61,7 +62,7 @@ TEST_F(PlaybackTest, SlowDisplayPausesOneMillisecondPerByte) {
 // A key stops the drawing; it is dropped, and only a second key returns.
 TEST_F(PlaybackTest, AKeyStopsTheDrawing) {
   folder.Write("LONG.ANS", std::string(1500, 'y'));
-  FastDisplay = false;
+  MenuFlags.FastDisplay = false;
   host.KeyAt(MachineTimeNs() + 100'000'000, kKeyDown);
   EXPECT_EQ(Run([] { Playback("LONG.ANS"); }), -2);  // waits for the second key
   int drawn = 0;

@@ -3,6 +3,7 @@
 #include "artview/ansi/ansi_terminal.h"
 #include "artview/catalogue.h"
 #include "artview/menu.h"
+#include "artview/viewer.h"
 #include "pcservices/dos_files.h"
 #include "pcservices/keyboard.h"
 #include "pcservices/vga_services.h"
@@ -55,8 +56,8 @@ void ViewerTest::SetUp() {
   AnsiReset();
   HideHardwareCursor();  // as the viewer's start-up leaves it
   host.events.clear();
-  QuitRequested = false;
-  FastDisplay = true;
+  MenuFlags.QuitRequested = false;
+  MenuFlags.FastDisplay = true;
 }
 
 void ViewerTest::TearDown() {
