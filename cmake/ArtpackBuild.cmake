@@ -1,0 +1,55 @@
+# The build's own helpers: one way to add the subfolders of an area, a test
+# that runs the programs or reads the demo pack, and a fuzzer.
+
+# Adds every subfolder of the current source folder that has a
+# CMakeLists.txt, in name order; folders named after EXCEPT are left out.
+function(artpack_add_subfolders)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(entry ${entries})
+    get_filename_component(name ${entry} NAME)
+    if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt AND NOT name IN_LIST ARG_EXCEPT)
+      add_subdirectory(${name})
+    endif()
+  endforeach()
+endfunction()
+
+# A GoogleTest program. PROGRAMS names the targets it runs, each given to it
+# as NAME_PATH (ARTVIEW_PATH for artview) and built before it; DEMO_PACK
+# gives it DEMO_PACK_PATH; PROPERTIES go to every test it holds.
+#   artpack_add_test(viewer_test SOURCES a.cpp b.cpp LIBRARIES artview_core
+#                    PROGRAMS artview DEMO_PACK PROPERTIES TIMEOUT 60)
+function(artpack_add_test name)
+  cmake_parse_arguments(ARG "DEMO_PACK" "" "SOURCES;LIBRARIES;PROGRAMS;DEFINITIONS;PROPERTIES;DISCOVERY" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} test_support GTest::gtest_main)
+  foreach(program ${ARG_PROGRAMS})
+    string(TOUPPER ${program} upper)
+    target_compile_definitions(${name} PRIVATE ${upper}_PATH="$<TARGET_FILE:${program}>")
+    add_dependencies(${name} ${program})
+  endforeach()
+  if(ARG_DEMO_PACK)
+    target_compile_definitions(${name} PRIVATE DEMO_PACK_PATH="${PROJECT_SOURCE_DIR}/pack")
+  endif()
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  endif()
+  if(ARG_PROPERTIES)
+    gtest_discover_tests(${name} ${ARG_DISCOVERY} PROPERTIES ${ARG_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} ${ARG_DISCOVERY})
+  endif()
+endfunction()
+
+# A libFuzzer target. The whole fuzzing build carries the coverage the
+# fuzzer steers by, so a fuzzer links the code under test as it is.
+#   artpack_add_fuzzer(catalogue_fuzzer SOURCES catalogue_fuzzer.cpp LIBRARIES artview_core)
+function(artpack_add_fuzzer name)
+  if(NOT ARTPACK_FUZZERS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+endfunction()
