@@ -66,6 +66,15 @@ std::optional<uint8_t> UnicodeToCp437(char32_t cp) {
   return std::nullopt;
 }
 
+std::string Utf8ToCp437(std::string_view utf8) {
+  std::string text;
+  for (size_t pos = 0; pos < utf8.size();) {
+    const std::optional<uint8_t> code = UnicodeToCp437(DecodeUtf8(utf8, pos));
+    text += code ? static_cast<char>(*code) : '?';
+  }
+  return text;
+}
+
 char32_t DecodeUtf8(std::string_view text, size_t& pos) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(pos++);

@@ -45,15 +45,14 @@ std::vector<std::string> TraceWithoutTimes(const std::string& trace) {
   return lines;
 }
 
-ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& scenario,
-                       const std::map<std::string, std::string>& extra, long fileSizeLimit) {
-  namespace fs = std::filesystem;
-  const fs::path io = fs::path(folder) / ".run";
-  fs::create_directories(io);
-  const std::string in = (io / "scenario").string(), out = (io / "stdout").string(),
-                    err = (io / "stderr").string(), trace = (io / "trace").string();
-  std::ofstream(in, std::ios::binary) << scenario;
+namespace {
 
+// Runs the program in the folder with standard input from `in` and its
+// output collected; `prepare` runs in the child just before the program.
+template <typename Prepare>
+ProgramRun RunCollecting(const std::string& folder, const std::string& in, const std::string& out,
+                         const std::string& err, std::vector<char*> argv, Prepare prepare) {
+  argv.push_back(nullptr);
   pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -63,6 +62,31 @@ ProgramRun RunHeadless(const std::string& program, const std::string& folder, co
     dup2(input, 0);
     dup2(output, 1);
     dup2(error, 2);
+    prepare();
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ProgramRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.standardOutput = ReadFileBytes(out);
+  run.standardError = ReadFileBytes(err);
+  return run;
+}
+
+}  // namespace
+
+ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& scenario,
+                       const std::map<std::string, std::string>& extra, long fileSizeLimit) {
+  namespace fs = std::filesystem;
+  const fs::path io = fs::path(folder) / ".run";
+  fs::create_directories(io);
+  const std::string in = (io / "scenario").string(), out = (io / "stdout").string(),
+                    err = (io / "stderr").string(), trace = (io / "trace").string();
+  std::ofstream(in, std::ios::binary) << scenario;
+
+  ProgramRun run = RunCollecting(folder, in, out, err, {const_cast<char*>(program.c_str())}, [&] {
     setenv("PCSERVICES_DISPLAY", "headless", 1);
     setenv("PCSERVICES_TRACE", trace.c_str(), 1);
     unsetenv("PCSERVICES_SCRIPT");
@@ -78,15 +102,7 @@ ProgramRun RunHeadless(const std::string& program, const std::string& folder, co
       const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ProgramRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.standardOutput = ReadFileBytes(out);
-  run.standardError = ReadFileBytes(err);
+  });
   run.trace = ReadFileBytes(trace);
   return run;
 }
@@ -99,26 +115,7 @@ ProgramRun RunCommandIn(const std::string& folder, const std::string& program,
   const std::string out = (io / "stdout").string(), err = (io / "stderr").string();
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    int input = open("/dev/null", O_RDONLY);
-    int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(input, 0);
-    dup2(output, 1);
-    dup2(error, 2);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ProgramRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.standardOutput = ReadFileBytes(out);
-  run.standardError = ReadFileBytes(err);
+  ProgramRun run = RunCollecting(folder, "/dev/null", out, err, argv, [] {});
   std::error_code ignored;
   fs::remove_all(io, ignored);
   return run;

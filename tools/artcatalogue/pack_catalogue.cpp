@@ -45,9 +45,9 @@ struct Piece {
 };
 
 std::string Describe(const std::optional<SauceRecord>& sauce, const std::string& hostName) {
-  if (!sauce) return CutTo(Printable(HostNameInCp437(hostName)), kDescriptionLimit);
+  if (!sauce) return CutTo(Printable(Utf8ToCp437(hostName)), kDescriptionLimit);
   std::string text = Printable(sauce->title);
-  if (text.empty()) text = Printable(HostNameInCp437(hostName));
+  if (text.empty()) text = Printable(Utf8ToCp437(hostName));
   const std::string author = Printable(sauce->author);
   if (!author.empty()) text += " - " + author;
   if (!UsesIceColours(*sauce)) return CutTo(text, kDescriptionLimit);
@@ -134,7 +134,7 @@ class FolderScan {
 
     // Pieces without a group first, then each group; by name within each.
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.group < b.group; });
-    if (!pieces.empty()) Heading("~~~ " + Printable(HostNameInCp437(top ? packName_ : hostPath)) + " ~~~");
+    if (!pieces.empty()) Heading("~~~ " + Printable(Utf8ToCp437(top ? packName_ : hostPath)) + " ~~~");
     for (size_t i = 0; i < pieces.size(); ++i) {
       if (!pieces[i].group.empty() && (i == 0 || pieces[i].group != pieces[i - 1].group))
         Heading("  -- " + pieces[i].group + " --");
@@ -169,15 +169,6 @@ bool IsPlayableArt(const std::string& hostName) {
          std::end(kPlayableExtensions);
 }
 
-std::string HostNameInCp437(const std::string& hostName) {
-  std::string text;
-  for (size_t pos = 0; pos < hostName.size();) {
-    const std::optional<uint8_t> code = UnicodeToCp437(DecodeUtf8(hostName, pos));
-    text += code ? static_cast<char>(*code) : '?';
-  }
-  return text;
-}
-
 PackCatalogue CataloguePack(const std::string& folder, const std::string& packName) {
   PackCatalogue catalogue;
   FolderScan scan(catalogue, packName);
@@ -187,7 +178,7 @@ PackCatalogue CataloguePack(const std::string& folder, const std::string& packNa
 
 std::string CatalogueFileBytes(const PackCatalogue& catalogue, const std::string& packName) {
   std::vector<std::string> lines = {
-      "Catalogue of " + Printable(HostNameInCp437(packName)) + " for artview: " +
+      "Catalogue of " + Printable(Utf8ToCp437(packName)) + " for artview: " +
           std::to_string(catalogue.pieces.size()) + " pieces, made by artcatalogue.",
       "Each line after the #B line is FILE NAME,DESCRIPTION; one without a file name is a heading.",
   };

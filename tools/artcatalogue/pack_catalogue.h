@@ -56,6 +56,3 @@ PackCatalogue CataloguePack(const std::string& folder, const std::string& packNa
 // The CONFIG.DAT bytes: header lines, the "#B" line, one line per entry,
 // every line ending in CR LF.
 std::string CatalogueFileBytes(const PackCatalogue& catalogue, const std::string& packName);
-
-// A host name (UTF-8) in CP437, '?' for what CP437 has no character for.
-std::string HostNameInCp437(const std::string& hostName);

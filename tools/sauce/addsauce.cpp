@@ -18,15 +18,6 @@ namespace {
 constexpr char kUsage[] =
     "usage: addsauce FILE [--title T] [--author A] [--group G] [--date CCYYMMDD] [--ice] [--comment LINE]...\n";
 
-std::string InCp437(const std::string& utf8) {
-  std::string text;
-  for (size_t pos = 0; pos < utf8.size();) {
-    const std::optional<uint8_t> code = UnicodeToCp437(DecodeUtf8(utf8, pos));
-    text += code ? static_cast<char>(*code) : '?';
-  }
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,7 +37,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "addsauce: %s needs a value\n%s", option.c_str(), kUsage);
       return 2;
     }
-    const std::string value = InCp437(argv[++i]);
+    const std::string value = Utf8ToCp437(argv[++i]);
     if (option == "--title") record.title = value;
     else if (option == "--author") record.author = value;
     else if (option == "--group") record.group = value;
