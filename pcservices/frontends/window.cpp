@@ -9,12 +9,16 @@
 // the lost time is given up rather than made up in a rush; while the
 // program idles, machine time follows the wall clock.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pcservices/frontends/frontend.h"
@@ -90,6 +94,37 @@ void VisibleState(int64_t frame, std::vector<uint8_t>& state) {
   state.insert(state.end(), std::begin(more), std::end(more));
 }
 
+// The video drivers of the displays the environment names. Left to itself
+// SDL would try every driver it has in turn.
+std::string DriversOfTheNamedDisplays(std::string& names) {
+  std::string drivers;
+  for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
+    const char* value = SDL_getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+    names += (names.empty() ? "" : " or ") + std::string(variable) + "=" + value;
+  }
+  return drivers;
+}
+
+// A display that is not there or refuses the connection is reported on
+// standard error by the display libraries themselves (libxcb writes the
+// server's refusal, libwayland a missing runtime folder) before SDL hears
+// of it: meanwhile standard error goes nowhere, and the one line the user
+// reads is the frontend's own.
+int InitVideoQuietly() {
+  const int saved = dup(STDERR_FILENO);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+  const int result = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  if (nowhere >= 0) close(nowhere);
+  return result;
+}
+
 class WindowFrontend final : public Frontend {
  public:
   using Frontend::Frontend;
@@ -143,21 +178,27 @@ class WindowFrontend final : public Frontend {
 };
 
 bool WindowFrontend::Start(std::string& error) {
-  // Without a display server there is no window to open, and trying would
-  // only fill standard error with the display libraries' complaints.
-  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr &&
-      SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
-    error = "no display for a window (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    return false;
+  // A driver the user named is taken as it is; otherwise only those of the
+  // displays named.
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if (requested != nullptr && *requested == '\0') requested = nullptr;
+  std::string displays;
+  if (requested == nullptr) {
+    const std::string drivers = DriversOfTheNamedDisplays(displays);
+    if (drivers.empty()) {
+      error = "no display for a window (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      return false;
+    }
+    // Over an empty SDL_VIDEODRIVER too, which SDL would read as "any".
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   }
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("no display for a window (") + SDL_GetError() + ")";
+  if (InitVideoQuietly() != 0) {
+    error = "no display for a window" + (displays.empty() ? "" : " at " + displays) + " (" + SDL_GetError() + ")";
     return false;
   }
   // With no display SDL may fall back to a driver that shows nothing; that
   // one only counts when the user asked for it by name.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
   const bool showsNothing = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
                                                   SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "evdev") == 0);
   if (driver == nullptr || (showsNothing && (requested == nullptr || SDL_strcasecmp(requested, driver) != 0))) {

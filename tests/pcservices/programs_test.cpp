@@ -124,6 +124,14 @@ TEST_F(HeadlessRunTest, BadSettingsAndScenariosEndWith125BeforeTheProgramRuns) {
       {"malformed scenario", "key q\nfly away\n", {}, "line 2"},
       {"unreadable scenario", "", {{"PCSERVICES_SCRIPT", "/nonexistent/scenario"}}, "PCSERVICES_SCRIPT"},
       {"bad speed", "key q\n", {{"PCSERVICES_SPEED", "fast"}}, "PCSERVICES_SPEED"},
+      {"window with no X server at the display",
+       "key q\n",
+       {{"PCSERVICES_DISPLAY", "window"},
+        {"DISPLAY", ":5999"},
+        {"WAYLAND_DISPLAY", ""},
+        {"XDG_RUNTIME_DIR", ""},
+        {"SDL_VIDEODRIVER", ""}},
+       "PCSERVICES_DISPLAY=window: "},
   };
   for (const FailedRunCase& c : cases) {
     SCOPED_TRACE(c.name);

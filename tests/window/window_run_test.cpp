@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +33,7 @@ struct Launch {
   std::string program;
   std::vector<std::string> arguments;
   std::string folder;
-  std::map<std::string, std::string> environment;
+  std::map<std::string, std::string> environment;  // an empty value unsets the variable
   std::string scenario;   // given as PCSERVICES_SCRIPT when not empty
   bool terminal = false;  // standard output is a pseudo-terminal
 };
@@ -75,7 +76,12 @@ class RunningProgram {
       unsetenv("PCSERVICES_SCRIPT");
       unsetenv("PCSERVICES_TRACE");
       if (!scenarioPath.empty()) setenv("PCSERVICES_SCRIPT", scenarioPath.c_str(), 1);
-      for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
+      for (const auto& [name, value] : launch.environment) {
+        if (value.empty())
+          unsetenv(name.c_str());
+        else
+          setenv(name.c_str(), value.c_str(), 1);
+      }
       std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
       for (const std::string& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
@@ -249,9 +255,11 @@ Image ParsePpm(const std::string& bytes) {
 
 Image ReadPng(const std::string& path) { return ParsePpm(CommandOutput("convert " + ShellQuoted(path) + " -depth 8 ppm:-")); }
 
+// An X server of its own, with one screen of the given size; with an
+// authority file it lets in only the clients holding its cookie.
 class VirtualDisplay {
  public:
-  VirtualDisplay() {
+  explicit VirtualDisplay(const std::string& screen = "1600x1200x24", const std::string& authority = "") {
     int ends[2];
     if (pipe(ends) != 0) return;
     pid_ = fork();
@@ -261,8 +269,11 @@ class VirtualDisplay {
       dup2(quiet, 1);
       dup2(quiet, 2);
       std::string fd = std::to_string(ends[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      std::vector<const char*> argv{"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                                    "-nolisten", "tcp"};
+      if (!authority.empty()) argv.insert(argv.end(), {"-auth", authority.c_str()});
+      argv.push_back(nullptr);
+      execvp("Xvfb", const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     close(ends[1]);
@@ -559,6 +570,27 @@ TEST_F(RealWindow, KeyIntoAFullBufferIsLostWithABeep) {
   ASSERT_TRUE(m.found) << "no beep";
   EXPECT_NEAR(m.hz, 896, 9);
   EXPECT_NEAR(m.lengthMs, 60, 5);
+}
+
+// A display that refuses the connection is reported in one line, the
+// frontend's own, whatever the display libraries would say.
+TEST(WindowWithoutADisplay, ARefusedConnectionEndsWith125InOneLine) {
+  if (!OnPath("Xvfb") || !OnPath("xauth")) GTEST_SKIP() << "needs Xvfb and xauth";
+  ScratchFolder folder;
+  const std::string authority = folder.path() + "/authority";
+  CommandOutput("xauth -f " + ShellQuoted(authority) + " add :0 . 00112233445566778899aabbccddeeff 2>&1");
+  VirtualDisplay display("640x480x24", authority);
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  Finished run = RunToEnd({WINDOW_PROBE_PATH, {"text"}, folder.path(),
+                           {{"DISPLAY", display.name()}, {"XAUTHORITY", folder.path() + "/no-cookies"},
+                            {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", ""}, {"SDL_VIDEODRIVER", ""}},
+                           ""});
+  EXPECT_EQ(run.exitCode, 125);
+  const std::string expected =
+      "window_probe: PCSERVICES_DISPLAY=window: no display for a window at DISPLAY=" + display.name() + " (";
+  EXPECT_EQ(run.standardError.substr(0, expected.size()), expected) << run.standardError;
+  EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "");
 }
 
 #ifdef CLOSE_WINDOW_PATH
