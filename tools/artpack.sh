@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # What the build needs, and what the tests need on top of it.
-build_packages="build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data"
+build_packages="build-essential cmake pkg-config libsdl2-dev libasound2-dev libpng-dev zlib1g-dev console-data"
 test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev xvfb xauth xdotool imagemagick tmux"
 
 install_missing() {

@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -124,6 +125,11 @@ int InitVideoQuietly() {
   if (nowhere >= 0) close(nowhere);
   return result;
 }
+
+// ALSA reports every step of a failed device search on standard error (8
+// lines where there is no sound card); without a device the programs are
+// silent, and so is their window.
+void IgnoreAlsaReport(const char*, int, const char*, int, const char*, ...) {}
 
 class WindowFrontend final : public Frontend {
  public:
@@ -269,6 +275,7 @@ void WindowFrontend::CreateRenderer() {
 
 void WindowFrontend::StartAudio() {
   // Without an audio device the programs run the same, in silence.
+  snd_lib_error_set_handler(IgnoreAlsaReport);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec wanted{};
   wanted.freq = kAudioRate;

@@ -173,10 +173,23 @@ TEST(WindowSound, BeepOf30MsAt500HzComesOutAsProgrammed) {
 }
 
 TEST(WindowSound, NoAudioDeviceMeansSilenceAndTheProgramRunsTheSame) {
-  ScratchFolder folder;
-  Finished run =
-      RunToEnd({WINDOW_PROBE_PATH, {"beep"}, folder.path(), Offscreen({{"SDL_AUDIODRIVER", "none-at-all"}}), ""});
-  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> settings;
+  };
+  const Case cases[] = {
+      {"an audio driver SDL does not have", {{"SDL_AUDIODRIVER", "none-at-all"}}},
+      // Where there is no sound card, as on a server, ALSA's search for it
+      // fails step by step.
+      {"ALSA's default device", {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", ""}}},
+      {"an ALSA device that does not exist", {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "no-such-device"}}},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    Finished run = RunToEnd({WINDOW_PROBE_PATH, {"beep"}, folder.path(), Offscreen(c.settings), ""});
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.standardError;
+    EXPECT_EQ(run.standardError, "") << c.name;
+  }
 }
 
 // The closing screen as the headless machine leaves it, plain.
