@@ -14,7 +14,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 # What the build needs, and what the tests need on top of it.
 build_packages="build-essential cmake pkg-config libsdl2-dev libasound2-dev libpng-dev zlib1g-dev console-data"
-test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev xvfb xauth xdotool imagemagick tmux"
+test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev xvfb xauth xdotool evilwm imagemagick tmux"
 
 install_missing() {
   missing=""

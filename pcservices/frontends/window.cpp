@@ -46,7 +46,6 @@ constexpr uint32_t kAudioLowSamples = kAudioRate / 100;        // 10 ms: about t
 constexpr uint32_t kAudioTargetSamples = kAudioRate * 4 / 100;  // 40 ms of latency
 constexpr uint32_t kAudioHighSamples = kAudioRate * 12 / 100;   // 120 ms: drift to take back
 constexpr int64_t kAudioDrainLimitNs = 500 * kMillisecondNs;
-constexpr int kTitleBarAllowance = 64;  // pixels of window decoration the usable area must leave room for
 
 int64_t WallNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -215,15 +214,20 @@ bool WindowFrontend::Start(std::string& error) {
   int shapeWidth = 0, shapeHeight = 0;
   ShownShape(kScreenColumns * settings_.textDotWidth, kScreenRows * kCellHeight, settings_.aspect4by3, shapeWidth,
              shapeHeight);
-  int scale = settings_.scale;
-  if (scale == 0) {
-    SDL_Rect usable{0, 0, shapeWidth, shapeHeight + kTitleBarAllowance};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    scale = FittingScale(shapeWidth, shapeHeight, usable.w, usable.h - kTitleBarAllowance);
+  StartingWindow start{settings_.scale, false};
+  if (settings_.scale == 0) {
+    SDL_Rect screen{0, 0, shapeWidth, shapeHeight + kTitleBarAllowance};
+    SDL_GetDisplayBounds(0, &screen);
+    SDL_Rect usable = screen;
+    SDL_GetDisplayUsableBounds(0, &usable);
+    start = ChooseStartingWindow(shapeWidth, shapeHeight, screen.w, screen.h, usable.w, usable.h);
   }
+  // Hidden until the renderer is chosen: trying OpenGL makes SDL create
+  // the window anew, and a window shown before would flash up and vanish.
   window_ = SDL_CreateWindow(settings_.programName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             shapeWidth * scale, shapeHeight * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             shapeWidth * start.scale, shapeHeight * start.scale,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                 (start.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ != nullptr) CreateRenderer();
   if (renderer_ == nullptr) {
     error = std::string("the window cannot be opened (") + SDL_GetError() + ")";
@@ -232,6 +236,7 @@ bool WindowFrontend::Start(std::string& error) {
     SDL_Quit();
     return false;
   }
+  SDL_ShowWindow(window_);
   SDL_StartTextInput();
   StartAudio();
   SetNextSyncTimeNs(0);
