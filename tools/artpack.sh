@@ -14,9 +14,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 # What the build needs, what the benchmarks need on top of it, and what the
 # tests need on top of that.
-build_packages="build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libzip-dev console-data"
+build_packages="build-essential cmake pkg-config libsdl2-dev libasound2-dev libpng-dev zlib1g-dev libzip-dev console-data"
 bench_packages="libbenchmark-dev libvterm-dev"
-test_packages="googletest libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick tmux"
+test_packages="googletest libgtest-dev libgmock-dev xvfb xauth xdotool evilwm imagemagick tmux"
 
 # Both tasks build in build/ and set every option there themselves, so that
 # neither inherits what the other left in the cache: the demo leaves the

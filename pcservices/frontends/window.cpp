@@ -9,12 +9,17 @@
 // the lost time is given up rather than made up in a rush; while the
 // program idles, machine time follows the wall clock.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pcservices/frontends/frontend.h"
@@ -39,12 +44,47 @@ constexpr uint32_t kAudioLowSamples = kAudioRate / 100;        // 10 ms: about t
 constexpr uint32_t kAudioTargetSamples = kAudioRate * 4 / 100;  // 40 ms of latency
 constexpr uint32_t kAudioHighSamples = kAudioRate * 12 / 100;   // 120 ms: drift to take back
 constexpr int64_t kAudioDrainLimitNs = 500 * kMillisecondNs;
-constexpr int kTitleBarAllowance = 64;  // pixels of window decoration the usable area must leave room for
 
 int64_t WallNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+// The video drivers of the displays the environment names. Left to itself
+// SDL would try every driver it has in turn.
+std::string DriversOfTheNamedDisplays(std::string& names) {
+  std::string drivers;
+  for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
+    const char* value = SDL_getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+    names += (names.empty() ? "" : " or ") + std::string(variable) + "=" + value;
+  }
+  return drivers;
+}
+
+// A display that is not there or refuses the connection is reported on
+// standard error by the display libraries themselves (libxcb writes the
+// server's refusal, libwayland a missing runtime folder) before SDL hears
+// of it: meanwhile standard error goes nowhere, and the one line the user
+// reads is the frontend's own.
+int InitVideoQuietly() {
+  const int saved = dup(STDERR_FILENO);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+  const int result = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  if (nowhere >= 0) close(nowhere);
+  return result;
+}
+
+// ALSA reports every step of a failed device search on standard error (8
+// lines where there is no sound card); without a device the programs are
+// silent, and so is their window.
+void IgnoreAlsaReport(const char*, int, const char*, int, const char*, ...) {}
 
 class WindowFrontend final : public Frontend {
  public:
@@ -101,21 +141,27 @@ class WindowFrontend final : public Frontend {
 };
 
 bool WindowFrontend::Start(std::string& error) {
-  // Without a display server there is no window to open, and trying would
-  // only fill standard error with the display libraries' complaints.
-  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr &&
-      SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
-    error = "no display for a window (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    return false;
+  // A driver the user named is taken as it is; otherwise only those of the
+  // displays named.
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if (requested != nullptr && *requested == '\0') requested = nullptr;
+  std::string displays;
+  if (requested == nullptr) {
+    const std::string drivers = DriversOfTheNamedDisplays(displays);
+    if (drivers.empty()) {
+      error = "no display for a window (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      return false;
+    }
+    // Over an empty SDL_VIDEODRIVER too, which SDL would read as "any".
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   }
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("no display for a window (") + SDL_GetError() + ")";
+  if (InitVideoQuietly() != 0) {
+    error = "no display for a window" + (displays.empty() ? "" : " at " + displays) + " (" + SDL_GetError() + ")";
     return false;
   }
   // With no display SDL may fall back to a driver that shows nothing; that
   // one only counts when the user asked for it by name.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
   const bool showsNothing = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
                                                   SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "evdev") == 0);
   if (driver == nullptr || (showsNothing && (requested == nullptr || SDL_strcasecmp(requested, driver) != 0))) {
@@ -126,15 +172,20 @@ bool WindowFrontend::Start(std::string& error) {
   int shapeWidth = 0, shapeHeight = 0;
   ShownShape(kScreenColumns * settings_.textDotWidth, kScreenRows * kCellHeight, settings_.aspect4by3, shapeWidth,
              shapeHeight);
-  int scale = settings_.scale;
-  if (scale == 0) {
-    SDL_Rect usable{0, 0, shapeWidth, shapeHeight + kTitleBarAllowance};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    scale = FittingScale(shapeWidth, shapeHeight, usable.w, usable.h - kTitleBarAllowance);
+  StartingWindow start{settings_.scale, false};
+  if (settings_.scale == 0) {
+    SDL_Rect screen{0, 0, shapeWidth, shapeHeight + kTitleBarAllowance};
+    SDL_GetDisplayBounds(0, &screen);
+    SDL_Rect usable = screen;
+    SDL_GetDisplayUsableBounds(0, &usable);
+    start = ChooseStartingWindow(shapeWidth, shapeHeight, screen.w, screen.h, usable.w, usable.h);
   }
+  // Hidden until the renderer is chosen: trying OpenGL makes SDL create
+  // the window anew, and a window shown before would flash up and vanish.
   window_ = SDL_CreateWindow(settings_.programName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             shapeWidth * scale, shapeHeight * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             shapeWidth * start.scale, shapeHeight * start.scale,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                 (start.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ != nullptr) CreateRenderer();
   if (renderer_ == nullptr) {
     error = std::string("the window cannot be opened (") + SDL_GetError() + ")";
@@ -143,6 +194,7 @@ bool WindowFrontend::Start(std::string& error) {
     SDL_Quit();
     return false;
   }
+  SDL_ShowWindow(window_);
   SDL_StartTextInput();
   StartAudio();
   SetNextSyncTimeNs(0);
@@ -186,6 +238,7 @@ void WindowFrontend::CreateRenderer() {
 
 void WindowFrontend::StartAudio() {
   // Without an audio device the programs run the same, in silence.
+  snd_lib_error_set_handler(IgnoreAlsaReport);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec wanted{};
   wanted.freq = kAudioRate;

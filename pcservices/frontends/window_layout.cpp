@@ -12,6 +12,14 @@ int FittingScale(int width, int height, int availableWidth, int availableHeight)
   return std::max(1, std::min(availableWidth / width, availableHeight / height));
 }
 
+StartingWindow ChooseStartingWindow(int width, int height, int screenWidth, int screenHeight, int usableWidth,
+                                    int usableHeight) {
+  StartingWindow start;
+  start.scale = FittingScale(width, height, usableWidth, usableHeight - kTitleBarAllowance);
+  start.fullScreen = FittingScale(width, height, screenWidth, screenHeight) > start.scale;
+  return start;
+}
+
 ScreenRect PictureRect(int outputWidth, int outputHeight, int pictureWidth, int pictureHeight, bool aspect4by3) {
   ScreenRect rect;
   if (outputWidth <= 0 || outputHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0) return rect;

@@ -15,6 +15,23 @@ void ShownShape(int pictureWidth, int pictureHeight, bool aspect4by3, int& width
 // at least 1.
 int FittingScale(int width, int height, int availableWidth, int availableHeight);
 
+// Pixels of window decoration (a title bar) the usable area must leave
+// room for.
+constexpr int kTitleBarAllowance = 64;
+
+struct StartingWindow {
+  int scale = 1;  // of the window, also when full screen is left
+  bool fullScreen = false;
+  bool operator==(const StartingWindow&) const = default;
+};
+
+// How the window opens for a picture of that shape: at the largest whole
+// scale that fits the usable area with its title bar; full screen when the
+// whole screen holds a larger whole scale, as 1080 lines hold a 540-line
+// picture twice and no decorated window can.
+StartingWindow ChooseStartingWindow(int width, int height, int screenWidth, int screenHeight, int usableWidth,
+                                    int usableHeight);
+
 // The picture's place in an output of the given size, centred, the rest
 // left black. With 4:3 the picture fills the largest 4:3 rectangle; without,
 // it takes the largest whole multiple of its size that fits (or shrinks

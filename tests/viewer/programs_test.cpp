@@ -146,6 +146,14 @@ TEST_F(HeadlessRunTest, BadSettingsAndScenariosEndWith125BeforeTheProgramRuns) {
       {"shot folder missing", "shot a\n", {{"PCSERVICES_OUT", "missing"}}, "PCSERVICES_OUT=missing"},
       {"shot folder is a file", "shot a\n", {{"PCSERVICES_OUT", "CONFIG.DAT"}}, "PCSERVICES_OUT=CONFIG.DAT"},
       {"trace into a folder", "key q\n", {{"PCSERVICES_TRACE", "."}}, "PCSERVICES_TRACE=."},
+      {"window with no X server at the display",
+       "key q\n",
+       {{"PCSERVICES_DISPLAY", "window"},
+        {"DISPLAY", ":5999"},
+        {"WAYLAND_DISPLAY", ""},
+        {"XDG_RUNTIME_DIR", ""},
+        {"SDL_VIDEODRIVER", ""}},
+       "PCSERVICES_DISPLAY=window: "},
   };
   for (const FailedRunCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -149,4 +149,27 @@ TEST(WindowLayout, StartScaleIsTheLargestWholeScaleThatFits) {
     EXPECT_EQ(FittingScale(c.width, c.height, c.availableWidth, c.availableHeight), c.expected) << c.name;
 }
 
+TEST(WindowLayout, FullScreenWhenTheWholeScreenHoldsALargerScale) {
+  struct Case {
+    const char* name;
+    int width, height, screenWidth, screenHeight, usableWidth, usableHeight;
+    StartingWindow expected;
+  };
+  const Case cases[] = {
+      {"4:3 text on 1920x1080 fills its height at 2", 720, 540, 1920, 1080, 1920, 1080, {1, true}},
+      {"the same under a 40-line panel", 720, 540, 1920, 1080, 1920, 1040, {1, true}},
+      {"4:3 text on 3840x2160: 4 on the screen, 3 in a window", 720, 540, 3840, 2160, 3840, 2160, {3, true}},
+      {"4:3 text on 2560x1440: a window at 2", 720, 540, 2560, 1440, 2560, 1400, {2, false}},
+      {"4:3 text on 1600x1200: a window at 2", 720, 540, 1600, 1200, 1600, 1200, {2, false}},
+      {"square text on 1920x1080: a window at 2", 720, 400, 1920, 1080, 1920, 1080, {2, false}},
+      {"4:3 8-dot text on 1920x1080: a window at 2", 640, 480, 1920, 1080, 1920, 1080, {2, false}},
+      {"screen smaller than the picture: a window at 1", 720, 540, 640, 480, 640, 480, {1, false}},
+  };
+  for (const Case& c : cases) {
+    StartingWindow got =
+        ChooseStartingWindow(c.width, c.height, c.screenWidth, c.screenHeight, c.usableWidth, c.usableHeight);
+    EXPECT_EQ(got, c.expected) << c.name << ": got scale " << got.scale << (got.fullScreen ? ", full screen" : "");
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "pcservices/frontends/window_layout.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_machine.h"
 #include "tests/window/wave_measure.h"
@@ -32,7 +34,7 @@ struct Launch {
   std::string program;
   std::vector<std::string> arguments;
   std::string folder;
-  std::map<std::string, std::string> environment;
+  std::map<std::string, std::string> environment;  // an empty value unsets the variable
   std::string scenario;   // given as PCSERVICES_SCRIPT when not empty
   bool terminal = false;  // standard output is a pseudo-terminal
 };
@@ -75,7 +77,12 @@ class RunningProgram {
       unsetenv("PCSERVICES_SCRIPT");
       unsetenv("PCSERVICES_TRACE");
       if (!scenarioPath.empty()) setenv("PCSERVICES_SCRIPT", scenarioPath.c_str(), 1);
-      for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
+      for (const auto& [name, value] : launch.environment) {
+        if (value.empty())
+          unsetenv(name.c_str());
+        else
+          setenv(name.c_str(), value.c_str(), 1);
+      }
       std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
       for (const std::string& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
@@ -167,10 +174,23 @@ TEST(WindowSound, BeepOf30MsAt500HzComesOutAsProgrammed) {
 }
 
 TEST(WindowSound, NoAudioDeviceMeansSilenceAndTheProgramRunsTheSame) {
-  ScratchFolder folder;
-  Finished run =
-      RunToEnd({WINDOW_PROBE_PATH, {"beep"}, folder.path(), Offscreen({{"SDL_AUDIODRIVER", "none-at-all"}}), ""});
-  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> settings;
+  };
+  const Case cases[] = {
+      {"an audio driver SDL does not have", {{"SDL_AUDIODRIVER", "none-at-all"}}},
+      // Where there is no sound card, as on a server, ALSA's search for it
+      // fails step by step.
+      {"ALSA's default device", {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", ""}}},
+      {"an ALSA device that does not exist", {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "no-such-device"}}},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    Finished run = RunToEnd({WINDOW_PROBE_PATH, {"beep"}, folder.path(), Offscreen(c.settings), ""});
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.standardError;
+    EXPECT_EQ(run.standardError, "") << c.name;
+  }
 }
 
 // The closing screen as the headless machine leaves it, plain.
@@ -249,9 +269,11 @@ Image ParsePpm(const std::string& bytes) {
 
 Image ReadPng(const std::string& path) { return ParsePpm(CommandOutput("convert " + ShellQuoted(path) + " -depth 8 ppm:-")); }
 
+// An X server of its own, with one screen of the given size; with an
+// authority file it lets in only the clients holding its cookie.
 class VirtualDisplay {
  public:
-  VirtualDisplay() {
+  explicit VirtualDisplay(const std::string& screen = "1600x1200x24", const std::string& authority = "") {
     int ends[2];
     if (pipe(ends) != 0) return;
     pid_ = fork();
@@ -261,8 +283,11 @@ class VirtualDisplay {
       dup2(quiet, 1);
       dup2(quiet, 2);
       std::string fd = std::to_string(ends[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      std::vector<const char*> argv{"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                                    "-nolisten", "tcp"};
+      if (!authority.empty()) argv.insert(argv.end(), {"-auth", authority.c_str()});
+      argv.push_back(nullptr);
+      execvp("Xvfb", const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     close(ends[1]);
@@ -298,6 +323,36 @@ int CountDifferences(const Image& a, const Image& b) {
   return differences;
 }
 
+std::string OnX(const std::string& display, const std::string& command) {
+  return CommandOutput("DISPLAY=" + display + " " + command);
+}
+
+// The id of the program's window, once it is on the screen.
+std::string WindowOf(const std::string& display, const std::string& title) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    std::string id = OnX(display, "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+    if (!id.empty()) return id.substr(0, id.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return "";
+}
+
+Image Grab(const std::string& display, const std::string& window) {
+  // A window that vanishes while it is read would hold the import, and the
+  // server it grabbed, for ever.
+  return ParsePpm(OnX(display, "timeout 5 import -window " + window + " -depth 8 ppm:- 2>/dev/null"));
+}
+
+// Focuses the window first and gives the program time to take the focus
+// in: SDL reads the keyboard's state then, and keys already on their way
+// would be read with it.
+void SendKeys(const std::string& display, const std::string& window, const std::string& keys) {
+  OnX(display, "xdotool windowfocus --sync " + window);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  OnX(display, "xdotool key --delay 40 " + keys);
+}
+
 class RealWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -322,20 +377,9 @@ class RealWindow : public ::testing::Test {
     return more;
   }
 
-  std::string X(const std::string& command) const { return CommandOutput("DISPLAY=" + display_->name() + " " + command); }
-
-  // The id of the program's window, once it is on the screen.
-  std::string WindowOf(const std::string& title) const {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline) {
-      std::string id = X("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
-      if (!id.empty()) return id.substr(0, id.find('\n'));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "";
-  }
-
-  Image Grab(const std::string& window) const { return ParsePpm(X("import -window " + window + " -depth 8 ppm:- 2>/dev/null")); }
+  std::string X(const std::string& command) const { return OnX(display_->name(), command); }
+  std::string WindowOf(const std::string& title) const { return ::WindowOf(display_->name(), title); }
+  Image Grab(const std::string& window) const { return ::Grab(display_->name(), window); }
 
   // Grabs the window until it shows the expected picture (it may still be
   // drawing its first frames); the last grab when it never does.
@@ -366,13 +410,8 @@ class RealWindow : public ::testing::Test {
     EXPECT_EQ(probe.Finish().exitCode, 0);
   }
 
-  // Focuses the window first and gives the program time to take the focus
-  // in: SDL reads the keyboard's state then, and keys already on their way
-  // would be read with it.
   void SendKeys(const std::string& window, const std::string& keys) const {
-    X("xdotool windowfocus --sync " + window);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    X("xdotool key --delay 40 " + keys);
+    ::SendKeys(display_->name(), window, keys);
   }
 
   static VirtualDisplay* display_;
@@ -559,6 +598,139 @@ TEST_F(RealWindow, KeyIntoAFullBufferIsLostWithABeep) {
   ASSERT_TRUE(m.found) << "no beep";
   EXPECT_NEAR(m.hz, 896, 9);
   EXPECT_NEAR(m.lengthMs, 60, 5);
+}
+
+// --- Screens of their own --------------------------------------------------
+
+// A screen of the given size with a window manager, as on a desktop: full
+// screen is the window manager's to give.
+class Desktop {
+ public:
+  explicit Desktop(const std::string& screen) : display_(screen) {
+    if (display_.name().empty()) return;
+    manager_ = fork();
+    if (manager_ == 0) {
+      int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      setenv("DISPLAY", display_.name().c_str(), 1);
+      execlp("evilwm", "evilwm", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The manager is in charge once it says what it supports: a program
+    // started before then finds no manager, and SDL handles its window as
+    // if there were none.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline && OnX(name(), "xdotool get_num_desktops >/dev/null 2>&1 && echo up").empty())
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ~Desktop() {
+    if (manager_ > 0) {
+      kill(manager_, SIGTERM);
+      waitpid(manager_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return display_.name(); }
+
+ private:
+  VirtualDisplay display_;
+  pid_t manager_ = -1;
+};
+
+// The probe's screen has a blue first cell on row 2.
+bool ShowsTheProbesText(const Image& image, const ScreenRect& picture) {
+  if (image.width < picture.x + picture.w || image.height < picture.y + picture.h || picture.w == 0) return false;
+  return image.At(picture.x + picture.w / 160, picture.y + picture.h * 3 / 50) == 0x0000AAu;
+}
+
+int NonBlackOutside(const Image& image, const ScreenRect& picture) {
+  int count = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const bool inside = x >= picture.x && x < picture.x + picture.w && y >= picture.y && y < picture.y + picture.h;
+      count += !inside && image.At(x, y) != 0;
+    }
+  return count;
+}
+
+// Without a scale set, the window opens at the largest whole scale that
+// fits the screen: in a window when one with its title bar holds it, full
+// screen when only the whole screen does. Alt+Enter toggles either way.
+TEST(WindowOnTheScreen, OpensAtTheLargestWholeScaleThatFits) {
+  if (!OnPath("Xvfb") || !OnPath("evilwm") || !OnPath("xdotool") || !OnPath("import"))
+    GTEST_SKIP() << "needs Xvfb, evilwm, xdotool and ImageMagick (import)";
+  struct Case {
+    const char* name;
+    const char* screen;
+    const char* aspect;
+    ScreenRect window, picture;  // as the window opens
+    ScreenRect toggled;          // the window's size after Alt+Enter
+  };
+  const Case cases[] = {
+      {"4:3 on 1920x1080: full screen, the picture at twice 720x540", "1920x1080x24", "4:3", {0, 0, 1920, 1080},
+       {240, 0, 1440, 1080}, {0, 0, 720, 540}},
+      {"square pixels on 1920x1080: a window at twice 720x400", "1920x1080x24", "off", {0, 0, 1440, 800},
+       {0, 0, 1440, 800}, {0, 0, 1920, 1080}},
+      {"4:3 on 1600x1200: a window at twice 720x540", "1600x1200x24", "4:3", {0, 0, 1440, 1080},
+       {0, 0, 1440, 1080}, {0, 0, 1600, 1200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desktop desktop(c.screen);
+    ASSERT_FALSE(desktop.name().empty()) << "Xvfb did not start";
+    ScratchFolder folder;
+    RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(),
+                          {{"DISPLAY", desktop.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"},
+                           {"PCSERVICES_SCALE", ""}, {"PCSERVICES_ASPECT", c.aspect}},
+                          ""});
+    const std::string window = WindowOf(desktop.name(), "window_probe");
+    ASSERT_FALSE(window.empty());
+    Image shown;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    do {
+      shown = Grab(desktop.name(), window);
+      if (shown.width == c.window.w && ShowsTheProbesText(shown, c.picture)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < deadline);
+    EXPECT_EQ(shown.width, c.window.w);
+    EXPECT_EQ(shown.height, c.window.h);
+    EXPECT_TRUE(ShowsTheProbesText(shown, c.picture)) << "the picture is drawn in its place";
+    EXPECT_EQ(NonBlackOutside(shown, c.picture), 0) << "black borders";
+
+    SendKeys(desktop.name(), window, "alt+Return");
+    Image toggled;
+    const auto toggleDeadline = Clock::now() + std::chrono::seconds(10);
+    do {
+      toggled = Grab(desktop.name(), window);
+      if (toggled.width == c.toggled.w && toggled.height == c.toggled.h) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < toggleDeadline);
+    EXPECT_EQ(toggled.width, c.toggled.w) << "after Alt+Enter";
+    EXPECT_EQ(toggled.height, c.toggled.h) << "after Alt+Enter";
+    SendKeys(desktop.name(), window, "space");
+    EXPECT_EQ(probe.Finish().exitCode, 0);
+  }
+}
+
+// A display that refuses the connection is reported in one line, the
+// frontend's own, whatever the display libraries would say.
+TEST(WindowOnTheScreen, ARefusedConnectionEndsWith125InOneLine) {
+  if (!OnPath("Xvfb") || !OnPath("xauth")) GTEST_SKIP() << "needs Xvfb and xauth";
+  ScratchFolder folder;
+  const std::string authority = folder.path() + "/authority";
+  CommandOutput("xauth -f " + ShellQuoted(authority) + " add :0 . 00112233445566778899aabbccddeeff 2>&1");
+  VirtualDisplay display("640x480x24", authority);
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  Finished run = RunToEnd({WINDOW_PROBE_PATH, {"text"}, folder.path(),
+                           {{"DISPLAY", display.name()}, {"XAUTHORITY", folder.path() + "/no-cookies"},
+                            {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", ""}, {"SDL_VIDEODRIVER", ""}},
+                           ""});
+  EXPECT_EQ(run.exitCode, 125);
+  const std::string expected =
+      "window_probe: PCSERVICES_DISPLAY=window: no display for a window at DISPLAY=" + display.name() + " (";
+  EXPECT_EQ(run.standardError.substr(0, expected.size()), expected) << run.standardError;
+  EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "");
 }
 
 #ifdef CLOSE_WINDOW_PATH
