@@ -12,10 +12,11 @@ task=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# What the build needs, what the benchmarks need on top of it, and what the
-# tests need on top of that.
+# What the build needs, what the benchmarks need on top of it (with the
+# peers that bench/compare.sh sets beside the programs), and what the tests
+# need on top of that.
 build_packages="build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libzip-dev console-data"
-bench_packages="libbenchmark-dev libvterm-dev"
+bench_packages="libbenchmark-dev libvterm-dev libxdamage-dev hyperfine ansilove dosbox"
 test_packages="googletest libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick tmux"
 
 # Both tasks build in build/ and set every option there themselves, so that
