@@ -94,7 +94,7 @@ row() {
     else if (peer == "") p = name ": failed"
     else if (peer == "missing") p = name ": not installed"
     else p = name " " peer " " unit
-    r = (ours > 0 && peer > 0) ? sprintf("%.2fx", peer / ours) : "-"
+    r = (ours + 0 > 0 && peer + 0 > 0) ? sprintf("%.2fx", peer / ours) : "-"
     printf "%-34s %-14s %-28s %s\n", what, o, p, r
   }'
 }
