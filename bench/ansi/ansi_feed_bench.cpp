@@ -1,24 +1,30 @@
 // Bytes per second that AnsiFeed draws into the headless console (every
-// modelled machine cost free), and libvterm on the same bytes writing to an
-// 80x25 screen. Three inputs: typical ANSI art, plain text, and a stream of
-// malformed sequences.
+// modelled machine cost free), against libvterm on the same bytes, written
+// as a terminal receives them (4 KB writes) into an 80x25 screen that keeps
+// its cells. Inputs: the demo pack's pieces as their editor saved them (all
+// twelve, and the two tall ones that scroll), generated art of the same
+// kind, plain text, and a stream of malformed sequences. Each is measured
+// five times by default; the table at the end gives the medians and how
+// many times as fast as libvterm the interpreter is.
 //
 //   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DARTPACK_TESTS=OFF
 //   cmake --build build-bench -j8 --target ansi_feed_bench
-//   build-bench/bench/ansi/ansi_feed_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   build-bench/bench/ansi/ansi_feed_bench
 //
 // The console is reached through many small calls into the machine, so the
 // figures depend on link-time optimisation (without it, about half).
 #include <benchmark/benchmark.h>
-
-extern "C" {
-#include <vterm.h>
-}
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "artview/ansi/ansi_terminal.h"
+#include "bench/ansi/pack_art.h"
+#include "bench/ansi/vterm_screen.h"
 #include "pcservices/power_on.h"
 #include "pcservices/text_console.h"
 
@@ -136,9 +142,20 @@ std::string MalformedSequences() {
   return text;
 }
 
-const std::string& Input(int which) {
-  static const std::string inputs[] = {TypicalArt(), PlainText(), MalformedSequences()};
-  return inputs[which];
+struct Input {
+  const char* name;
+  std::string bytes;
+};
+
+const std::vector<Input>& Inputs() {
+  static const std::vector<Input> inputs = {
+      {"demo_pack", RepeatedArt(ReadDemoPackPieces(DemoPackPieceNames()), kInputBytes)},
+      {"demo_pack_tall", RepeatedArt(ReadDemoPackPieces({"TOWER.ANS", "DEEPSEA.ANS"}), kInputBytes)},
+      {"generated_art", TypicalArt()},
+      {"plain_text", PlainText()},
+      {"malformed", MalformedSequences()},
+  };
+  return inputs;
 }
 
 void StartHeadlessMachine() {
@@ -149,39 +166,85 @@ void StartHeadlessMachine() {
   AnsiReset();
 }
 
-void BM_AnsiFeed(benchmark::State& state) {
-  const std::string& bytes = Input(static_cast<int>(state.range(0)));
+constexpr const char* kOurs = "AnsiFeed";
+constexpr const char* kPeer = "libvterm";
+
+void BM_AnsiFeed(benchmark::State& state, const std::string* bytes) {
   StartHeadlessMachine();
   for (auto _ : state) {
-    for (char c : bytes) AnsiFeed(static_cast<uint8_t>(c));
+    for (char c : *bytes) AnsiFeed(static_cast<uint8_t>(c));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes->size()));
 }
 
-void BM_Libvterm(benchmark::State& state) {
-  const std::string& bytes = Input(static_cast<int>(state.range(0)));
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 0);  // 8-bit bytes, as the art files hold them
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
+void BM_Libvterm(benchmark::State& state, const std::string* bytes) {
+  VTerm* terminal = NewArtTerminal();
   for (auto _ : state) {
-    vterm_input_write(vt, bytes.data(), bytes.size());
+    WriteInChunks(terminal, *bytes);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-  vterm_free(vt);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes->size()));
+  vterm_free(terminal);
 }
 
-void InputNames(benchmark::internal::Benchmark* b) {
-  b->ArgName("input");
-  b->Arg(0)->Arg(1)->Arg(2);
-}
+// The usual console report, then one line per input: both medians (or the
+// single run's figures) and their ratio, libvterm's time over ours.
+class ComparingReporter : public benchmark::ConsoleReporter {
+ public:
+  ComparingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (!single && run.aggregate_name != "median") continue;
+      const std::string& name = run.run_name.function_name;  // "AnsiFeed/demo_pack"
+      const size_t slash = name.find('/');
+      const auto rate = run.counters.find("bytes_per_second");
+      if (slash == std::string::npos || rate == run.counters.end()) continue;
+      bytesPerSecond_[name.substr(slash + 1)][name.substr(0, slash)] = rate->second.value;
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-16s %12s %12s %9s\n", "median", kOurs, kPeer, "ratio");
+    for (const Input& input : Inputs()) {
+      const auto found = bytesPerSecond_.find(input.name);
+      if (found == bytesPerSecond_.end()) continue;
+      const double ours = found->second[kOurs];
+      const double peer = found->second[kPeer];
+      std::printf("%-16s %7.1f MB/s %7.1f MB/s", input.name, ours / 1e6, peer / 1e6);
+      if (ours > 0 && peer > 0) std::printf(" %8.2fx", ours / peer);
+      std::printf("\n");
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> bytesPerSecond_;
+};
 
 }  // namespace
 
-// input 0: typical art, 1: plain text, 2: malformed sequences.
-BENCHMARK(BM_AnsiFeed)->Apply(InputNames);
-BENCHMARK(BM_Libvterm)->Apply(InputNames);
+// Five repetitions, medians only, unless the command line says otherwise.
+int main(int argc, char** argv) {
+  std::vector<char*> arguments = {argv[0]};
+  char repetitions[] = "--benchmark_repetitions=5";
+  char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+  arguments.push_back(repetitions);
+  arguments.push_back(aggregatesOnly);
+  arguments.insert(arguments.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
 
-BENCHMARK_MAIN();
+  for (const Input& input : Inputs()) {
+    benchmark::RegisterBenchmark((std::string(kOurs) + "/" + input.name).c_str(), BM_AnsiFeed, &input.bytes);
+    benchmark::RegisterBenchmark((std::string(kPeer) + "/" + input.name).c_str(), BM_Libvterm, &input.bytes);
+  }
+  ComparingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

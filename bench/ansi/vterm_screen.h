@@ -1,0 +1,20 @@
+// libvterm as a terminal that shows art: an 80x25 screen that keeps its
+// cells, fed as a terminal receives a program's output.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+extern "C" {
+#include <vterm.h>
+}
+
+// What a terminal gets from one write of a program's output.
+inline constexpr size_t kTerminalWriteBytes = 4096;
+
+// An 80x25 terminal taking 8-bit bytes, as art files hold them, into a
+// screen whose cells it keeps. Free it with vterm_free.
+VTerm* NewArtTerminal();
+
+// The bytes in writes of kTerminalWriteBytes, the last one shorter.
+void WriteInChunks(VTerm* terminal, std::string_view bytes);

@@ -1,0 +1,204 @@
+#!/bin/sh
+# The figures where a user feels the programs' speed, each beside a peer
+# doing the same work, in one run: the median of BENCH_RUNS runs (5) after
+# one run that is not counted.
+#
+#   bench/compare.sh [BUILD_FOLDER]
+#
+# Rows (ratio = the peer's figure over ours: above 1, ours is faster or
+# smaller):
+#   - fast display: the viewer, headless, plays 8 MB of the demo pack's
+#     pieces (without their SAUCE records, over and over) from a folder with
+#     a CONFIG.DAT naming that file, the whole process from its start to its
+#     end; against bench/ansi's vterm_feed, libvterm fed the same file in
+#     4 KB writes into an 80x25 screen, also the whole process.
+#   - headless start-up: the viewer in a folder without CONFIG.DAT, which
+#     ends at once with "Runtime error 002"; and the shared libraries it
+#     loads (LD_DEBUG=files). No peer.
+#   - art to PNG: art files of 4 KB, 40 KB and 400 KB cut from the demo
+#     pack's two tall pieces over and over, as one long piece that scrolls,
+#     the whole process; against ansilove on the same files, which draws
+#     the whole piece as one tall picture. Ours is
+#     $BENCH_RENDER ART.ANS OUT.png where that is set; else the viewer,
+#     headless, plays the file and takes a shot of the screen it leaves.
+#   - window, first frame: from the start to the first picture on the
+#     screen of a virtual X server of our own (bench/window's first_frame:
+#     the first rectangle drawn with a pixel that is not black); the viewer
+#     in the demo pack (its opening screen) against the DOS emulator dosbox
+#     (its start-up logo, shown before its prompt), each started without
+#     arguments. A window shows black before its first frame; that is not
+#     counted.
+#   - window, memory: resident memory 2 s after the first frame, the viewer
+#     having passed its opening screen to the menu, dosbox at its prompt.
+#
+# Needs: hyperfine, Xvfb for the window rows, the build's programs (a
+# Release build for figures worth keeping). Each peer (libvterm's feeder,
+# ansilove, dosbox) is used where it is there, its column says "not
+# installed" where not. Sound goes to SDL_AUDIODRIVER (default: dummy) for
+# both the viewer and dosbox.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-build}" && pwd)
+runs=${BENCH_RUNS:-5}
+artview=$build/artview/artview
+pack_art_file=$build/bench/ansi/pack_art_file
+vterm_feed=$build/bench/ansi/vterm_feed
+first_frame=$build/bench/window/first_frame
+playback_bytes=$((8 * 1024 * 1024))
+settle_ms=2000
+
+for tool in "$artview" "$pack_art_file"; do
+  [ -x "$tool" ] || { echo "no $tool: build the project with its benchmarks first" >&2; exit 2; }
+done
+command -v hyperfine >/dev/null || { echo "hyperfine is needed (Debian: hyperfine)" >&2; exit 2; }
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+scratch=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# median_ms FOLDER COMMAND [HYPERFINE_OPTION...]: the median wall-clock
+# milliseconds of the whole command run in FOLDER, or nothing (and a line on
+# standard error) when it fails. hyperfine starts it without a shell; keep
+# commas out of it.
+median_ms() {
+  folder=$1
+  line=$2
+  shift 2
+  csv=$scratch/times.csv
+  if (cd "$folder" && hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$csv" "$@" "$line" \
+    >/dev/null 2>"$scratch/hyperfine.err"); then
+    awk -F, 'NR == 2 { printf "%.1f", $4 * 1000 }' "$csv"
+  else
+    { echo "failed: $line (in $folder)"; cat "$scratch/hyperfine.err"; } >&2
+  fi
+}
+
+# Numbers on standard input, one a line: their median.
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# row WHAT OURS PEER_NAME PEER [UNIT]: one line of the table, the ratio when
+# both figures are there.
+row() {
+  awk -v what="$1" -v ours="$2" -v name="$3" -v peer="$4" -v unit="${5:-ms}" 'BEGIN {
+    o = ours == "" ? "failed" : ours " " unit
+    if (name == "") p = "-"
+    else if (peer == "") p = name ": failed"
+    else if (peer == "missing") p = name ": not installed"
+    else p = name " " peer " " unit
+    r = (ours + 0 > 0 && peer + 0 > 0) ? sprintf("%.2fx", peer / ours) : "-"
+    printf "%-34s %-14s %-28s %s\n", what, o, p, r
+  }'
+}
+
+commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+git -C "$root" diff --quiet HEAD 2>/dev/null || commit="$commit with changes"
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
+echo "commit $commit, ${build_type:-unknown} build in $build; median of $runs runs"
+printf '%-34s %-14s %-28s %s\n' "what" "ours" "peer" "peer/ours"
+
+# Fast display of 8 MB, headless.
+playback=$scratch/playback
+mkdir -p "$playback"
+cp "$root/pack/OPENER.VLX" "$root/pack/LOADBG.VLX" "$playback/"
+printf 'Side by side\r\n#B\r\nBIG.ANS,The demo pack over and over\r\n' >"$playback/CONFIG.DAT"
+"$pack_art_file" "$playback/BIG.ANS" "$playback_bytes"
+bytes=$(wc -c <"$playback/BIG.ANS")
+printf 'key Space\nidle\nkey Enter\nidle\nkey Esc\nidle\nkey q\n' >"$scratch/play.scenario"
+ours=$(PCSERVICES_DISPLAY=headless PCSERVICES_SCRIPT="$scratch/play.scenario" median_ms "$playback" "'$artview'")
+if [ -x "$vterm_feed" ]; then
+  peer=$(median_ms "$playback" "'$vterm_feed' BIG.ANS")
+else
+  peer=missing
+fi
+row "fast display, $(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1048576 }') MB, headless" "$ours" libvterm "$peer"
+[ -n "$ours" ] && awk -v ms="$ours" -v b="$bytes" \
+  'BEGIN { printf "%-34s %.1f MB/s, %.1f ns a byte\n", "", b / ms / 1000, ms * 1e6 / b }'
+
+# Start-up, headless, without CONFIG.DAT.
+empty=$scratch/empty
+mkdir -p "$empty"
+# It ends with the exit code of a missing file, 2.
+ours=$(PCSERVICES_DISPLAY=headless median_ms "$empty" "'$artview'" --ignore-failure)
+code=0
+(cd "$empty" && PCSERVICES_DISPLAY=headless "$artview" </dev/null >/dev/null 2>&1) || code=$?
+[ "$code" -eq 2 ] || { echo "failed: the viewer without CONFIG.DAT ended with $code, not 2" >&2; ours=; }
+libraries=$(cd "$empty" && PCSERVICES_DISPLAY=headless LD_DEBUG=files "$artview" </dev/null 2>&1 >/dev/null |
+  grep -c 'generating link map' || true)
+row "headless start-up" "$ours" "" ""
+printf '%-34s %s shared libraries loaded\n' "" "$libraries"
+
+# Art to PNG at three sizes.
+render=$scratch/render
+mkdir -p "$render/out"
+printf 'Side by side\r\n#B\r\nART.ANS,A piece of the demo pack\r\n' >"$render/CONFIG.DAT"
+printf 'key Space\nidle\nkey Enter\nidle\nshot art\nkey Esc\nidle\nkey q\n' >"$scratch/shot.scenario"
+for kb in 4 40 400; do
+  "$pack_art_file" "$render/ART.ANS" $((kb * 1024)) TOWER.ANS DEEPSEA.ANS
+  rm -f "$render/out/art.png" "$render/ART.png"
+  if [ -n "${BENCH_RENDER:-}" ]; then
+    ours=$(median_ms "$render" "$BENCH_RENDER ART.ANS out/art.png")
+  else
+    ours=$(PCSERVICES_DISPLAY=headless PCSERVICES_SCRIPT="$scratch/shot.scenario" PCSERVICES_OUT="$render/out" \
+      median_ms "$render" "'$artview'")
+  fi
+  [ -s "$render/out/art.png" ] || ours=
+  if command -v ansilove >/dev/null; then
+    peer=$(median_ms "$render" "ansilove -q -o ART.png ART.ANS")
+    [ -s "$render/ART.png" ] || peer=
+  else
+    peer=missing
+  fi
+  row "art to PNG, $kb KB" "$ours" ansilove "$peer"
+done
+
+# The window, on a virtual X server of our own with a black screen.
+if ! command -v Xvfb >/dev/null || [ ! -x "$first_frame" ]; then
+  echo "window rows skipped: they need Xvfb and $first_frame (Debian: xvfb, libxdamage-dev)"
+  exit 0
+fi
+Xvfb -displayfd 3 -br -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+DISPLAY=:$(head -n 1 "$scratch/display")
+export DISPLAY
+
+# probe FIGURE FOLDER [--settle MS] COMMAND...: the median of FIGURE
+# (first_frame_ms or rss_kb) over the runs, the first run not counted.
+probe() {
+  figure=$1
+  folder=$2
+  shift 2
+  : >"$scratch/probe"
+  for run in $(seq 0 "$runs"); do
+    (cd "$folder" && "$first_frame" "$@") >"$scratch/run" || { echo "failed: $* (in $folder)" >&2; return 0; }
+    [ "$run" -gt 0 ] && sed -n "s/^$figure //p" "$scratch/run" >>"$scratch/probe"
+  done
+  median <"$scratch/probe"
+}
+
+dosbox_home=$scratch/dosbox-home
+mkdir -p "$dosbox_home"
+printf 'idle\nkey Space\n' >"$scratch/menu.scenario"
+ours=$(PCSERVICES_DISPLAY=window probe first_frame_ms "$root/pack" "$artview")
+ours_kb=$(PCSERVICES_DISPLAY=window PCSERVICES_SCRIPT="$scratch/menu.scenario" \
+  probe rss_kb "$root/pack" --settle "$settle_ms" "$artview")
+if command -v dosbox >/dev/null; then
+  # Its own home, where its first start writes its settings file.
+  peer=$(HOME=$dosbox_home probe first_frame_ms "$scratch" dosbox)
+  peer_kb=$(HOME=$dosbox_home probe rss_kb "$scratch" --settle "$settle_ms" dosbox)
+else
+  peer=missing
+  peer_kb=missing
+fi
+row "window: first frame (Xvfb)" "$ours" dosbox "$peer"
+megabytes() { case $1 in "" | missing) echo "$1" ;; *) awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }' ;; esac; }
+row "window: memory at menu, prompt" "$(megabytes "$ours_kb")" dosbox "$(megabytes "$peer_kb")" MB
