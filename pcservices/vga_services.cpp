@@ -40,6 +40,26 @@ void ClearTextCells() {
   }
 }
 
+// A program's write into one of the screen memories: clipped to the
+// memory, every byte costing its ISA bus time.
+void WriteVideoMemory(uint8_t* memory, size_t memorySize, size_t offset, const uint8_t* bytes, size_t count) {
+  NoteProgramActivity();
+  if (offset >= memorySize) return;
+  count = std::min(count, memorySize - offset);
+  std::memcpy(memory + offset, bytes, count);
+  ChargeCost(static_cast<int64_t>(count) * kVideoMemoryByteCostNs);
+}
+
+// The video BIOS's cursor switch: the cursor start register's disable bit,
+// read and written through the CRTC ports with interrupts masked.
+void WriteCursorDisableBit(bool disabled) {
+  MaskInterrupts();
+  PortOut(kPortCrtcIndex, kCrtcCursorStart);
+  const uint8_t start = PortIn(kPortCrtcData);
+  PortOut(kPortCrtcData, disabled ? start | kCursorDisableBit : start & static_cast<uint8_t>(~kCursorDisableBit));
+  UnmaskInterrupts();
+}
+
 void PostCursorEventIfChanged(bool wasShown) {
   bool shown = HardwareCursorShown();
   if (shown != wasShown)
@@ -242,19 +262,8 @@ void ReadDacBlock(int first, int count, uint8_t* table) {
 
 const uint8_t* DacEntries() { return Vga.Dac; }
 
-void HideHardwareCursor() {
-  MaskInterrupts();
-  PortOut(kPortCrtcIndex, kCrtcCursorStart);
-  PortOut(kPortCrtcData, PortIn(kPortCrtcData) | kCursorDisableBit);
-  UnmaskInterrupts();
-}
-
-void ShowHardwareCursor() {
-  MaskInterrupts();
-  PortOut(kPortCrtcIndex, kCrtcCursorStart);
-  PortOut(kPortCrtcData, PortIn(kPortCrtcData) & static_cast<uint8_t>(~kCursorDisableBit));
-  UnmaskInterrupts();
-}
+void HideHardwareCursor() { WriteCursorDisableBit(true); }
+void ShowHardwareCursor() { WriteCursorDisableBit(false); }
 
 bool HardwareCursorShown() { return (Vga.Crtc[kCrtcCursorStart] & kCursorDisableBit) == 0; }
 
@@ -264,11 +273,7 @@ const uint8_t* TextCells() { return Vga.TextCells; }
 const uint8_t* FrameBuffer() { return Vga.FrameBuffer; }
 
 void WriteTextCells(size_t offset, const uint8_t* bytes, size_t count) {
-  NoteProgramActivity();
-  if (offset >= kTextCellsSize) return;
-  count = std::min(count, kTextCellsSize - offset);
-  std::memcpy(Vga.TextCells + offset, bytes, count);
-  ChargeCost(static_cast<int64_t>(count) * kVideoMemoryByteCostNs);
+  WriteVideoMemory(Vga.TextCells, kTextCellsSize, offset, bytes, count);
 }
 
 void MoveTextCells(size_t toOffset, size_t fromOffset, size_t count) {
@@ -298,11 +303,7 @@ void WriteTextCell(int column, int row, uint8_t character, uint8_t attribute) {
 }
 
 void WriteFrameBuffer(size_t offset, const uint8_t* bytes, size_t count) {
-  NoteProgramActivity();
-  if (offset >= kFrameBufferSize) return;
-  count = std::min(count, kFrameBufferSize - offset);
-  std::memcpy(Vga.FrameBuffer + offset, bytes, count);
-  ChargeCost(static_cast<int64_t>(count) * kVideoMemoryByteCostNs);
+  WriteVideoMemory(Vga.FrameBuffer, kFrameBufferSize, offset, bytes, count);
 }
 
 BiosCursor BiosCursorPosition() { return Vga.Cursor; }
