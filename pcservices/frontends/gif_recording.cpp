@@ -1,0 +1,702 @@
+#include "pcservices/frontends/gif_recording.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "pcservices/vga_services.h"
+
+namespace {
+
+constexpr int64_t kNsPerHundredth = 10'000'000;
+// Viewers show frames of 0 or 1 hundredths for a tenth of a second.
+constexpr int kShortestDelay = 2;
+constexpr int64_t kShortestFrameNs = kShortestDelay * kNsPerHundredth;
+constexpr int kLongestDelay = 65535;  // a GIF delay is 16 bits
+constexpr int kMostColours = 256;
+constexpr size_t kWriteChunkBytes = 256 * 1024;
+// What the file shows before its first frame: no colour of a picture
+// (those are 0x00RRGGBB), so every pixel counts as changed.
+constexpr uint32_t kNothingShown = 0xFF000000u;
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Empty() const { return width <= 0 || height <= 0; }
+};
+
+Rect Intersection(Rect a, Rect b) {
+  const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+  const int right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+// A picture as the recording shows it: at the recording's size, with the
+// place where the given picture lies in it.
+struct Screen {
+  std::vector<uint32_t> pixels;
+  Rect placed;
+};
+
+// The picture scaled by the largest whole factor that fits the size,
+// centred, black around.
+void Compose(const Picture& picture, int width, int height, Screen& screen) {
+  const int scale = std::max(1, std::min(width / picture.width, height / picture.height));
+  const int left = (width - picture.width * scale) / 2, top = (height - picture.height * scale) / 2;
+  screen.placed = Intersection({left, top, picture.width * scale, picture.height * scale}, {0, 0, width, height});
+  if (scale == 1 && picture.width == width && picture.height == height) {
+    screen.pixels.assign(picture.pixels.begin(), picture.pixels.end());
+    return;
+  }
+  screen.pixels.assign(static_cast<size_t>(width) * height, 0);
+  const Rect& placed = screen.placed;
+  // Each row of the picture is scaled once and copied to the rows below it.
+  const int right = placed.x + placed.width;
+  for (int y = placed.y; y < placed.y + placed.height; ++y) {
+    uint32_t* out = &screen.pixels[static_cast<size_t>(y) * width];
+    if (y > placed.y && (y - top) / scale == (y - 1 - top) / scale) {
+      std::copy(out - width + placed.x, out - width + right, out + placed.x);
+      continue;
+    }
+    const uint32_t* source = &picture.pixels[static_cast<size_t>((y - top) / scale) * picture.width];
+    int sourceX = (placed.x - left) / scale;
+    int copiesLeft = scale - (placed.x - left) % scale;
+    for (int x = placed.x; x < right; ++x) {
+      out[x] = source[sourceX];
+      if (--copiesLeft == 0) {
+        ++sourceX;
+        copiesLeft = scale;
+      }
+    }
+  }
+}
+
+// The colours of one frame's table and their indices, at most 256.
+class ColourTable {
+ public:
+  void Clear() {
+    colours_.clear();
+    ++stamp_;
+    lastColour_ = kNothingShown;
+  }
+  // The colour's index, added when new; -1 when the table is full.
+  int IndexOf(uint32_t colour) {
+    if (colour == lastColour_) return lastIndex_;
+    size_t slot = Slot(colour);
+    while (stamps_[slot] == stamp_) {
+      if (keys_[slot] == colour) return Remember(colour, values_[slot]);
+      slot = (slot + 1) % kSlots;
+    }
+    if (colours_.size() == kMostColours) return -1;
+    stamps_[slot] = stamp_;
+    keys_[slot] = colour;
+    values_[slot] = static_cast<uint16_t>(colours_.size());
+    colours_.push_back(colour);
+    return Remember(colour, values_[slot]);
+  }
+  // The colour's index; -1 when the table does not hold it.
+  int Find(uint32_t colour) const {
+    for (size_t slot = Slot(colour); stamps_[slot] == stamp_; slot = (slot + 1) % kSlots)
+      if (keys_[slot] == colour) return values_[slot];
+    return -1;
+  }
+  const std::vector<uint32_t>& colours() const { return colours_; }
+
+ private:
+  static constexpr size_t kSlots = 1024;
+  static size_t Slot(uint32_t colour) { return (colour * 2654435761u) >> 22; }
+  int Remember(uint32_t colour, int index) {
+    lastColour_ = colour;
+    lastIndex_ = index;
+    return index;
+  }
+  std::array<uint32_t, kSlots> keys_{};
+  std::array<uint16_t, kSlots> values_{};
+  std::array<uint32_t, kSlots> stamps_{};
+  uint32_t stamp_ = 1;
+  uint32_t lastColour_ = kNothingShown;
+  int lastIndex_ = 0;
+  std::vector<uint32_t> colours_;
+};
+
+// The colours that text screens show with the BIOS palette; the file's
+// own table holds them, so that text frames seldom need a table of their
+// own.
+std::vector<uint32_t> DefaultTextColours() {
+  uint8_t dac[kPaletteBytes];
+  DefaultTextPalette(dac);
+  std::vector<uint32_t> colours;
+  for (uint8_t index : kTextColourDacIndex) colours.push_back(DacColour(dac, index));
+  return colours;
+}
+
+// The smallest table size GIF allows for count entries: a power of two, at
+// least 2.
+int TableSizeFor(int count) {
+  int size = 2;
+  while (size < count) size *= 2;
+  return size;
+}
+
+// A GIF file being written under its temporary name; the bytes go out in
+// large chunks, and the first failure stops all writing.
+struct GifOutput {
+  std::string path;
+  int fd = -1;
+  GifFileType* gif = nullptr;
+  std::string unwritten;
+  std::string why;  // the first failure, in the host's words
+  int width = 0, height = 0;
+  std::vector<uint32_t> canvas;  // what the file shows after its last frame
+  ColourTable fileColours;       // the file's own colour table
+  int fileTableSize = 0;
+  int images = 0;
+  // Scratch of EncodeFrame, kept between frames.
+  ColourTable frameColours;
+  std::vector<uint16_t> indices;
+  std::vector<GifByteType> row;
+};
+
+constexpr uint16_t kTransparentMark = kMostColours;
+
+// Keeps the first failure; always false, for the failing step's result.
+bool SetWhy(GifOutput& out, const std::string& why) {
+  if (out.why.empty()) out.why = why;
+  return false;
+}
+
+bool Flush(GifOutput& out) {
+  size_t done = 0;
+  while (out.why.empty() && done < out.unwritten.size()) {
+    ssize_t written = write(out.fd, out.unwritten.data() + done, out.unwritten.size() - done);
+    if (written >= 0) done += static_cast<size_t>(written);
+    else if (errno != EINTR) out.why = std::strerror(errno);
+  }
+  out.unwritten.clear();
+  return out.why.empty();
+}
+
+int WriteGifBytes(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto& out = *static_cast<GifOutput*>(gif->UserData);
+  if (!out.why.empty()) return 0;
+  out.unwritten.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+  if (out.unwritten.size() >= kWriteChunkBytes && !Flush(out)) return 0;
+  return count;
+}
+
+bool OpenOutput(GifOutput& out, const std::string& path, int width, int height) {
+  out.path = path;
+  out.width = width;
+  out.height = height;
+  out.canvas.assign(static_cast<size_t>(width) * height, kNothingShown);
+  out.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out.fd < 0) out.why = std::strerror(errno);
+  return out.why.empty();
+}
+
+// False with why set when giflib refused a step.
+bool GifStep(GifOutput& out, int result) {
+  if (result != GIF_ERROR) return true;
+  if (out.why.empty()) out.why = GifErrorString(out.gif->Error);
+  return false;
+}
+
+ColorMapObject* MakeColourMap(const std::vector<uint32_t>& colours, int size) {
+  ColorMapObject* map = GifMakeMapObject(size, nullptr);
+  if (map == nullptr) return nullptr;
+  for (int i = 0; i < size; ++i) {
+    const uint32_t colour = i < static_cast<int>(colours.size()) ? colours[static_cast<size_t>(i)] : 0;
+    map->Colors[i] = {static_cast<GifByteType>(colour >> 16), static_cast<GifByteType>(colour >> 8),
+                      static_cast<GifByteType>(colour)};
+  }
+  return map;
+}
+
+// The header with the file's colour table: the first frame's colours, then
+// the default text colours as far as they fit; then the loop that makes
+// viewers play the recording again and again.
+bool BeginFile(GifOutput& out, const std::vector<uint32_t>& firstColours) {
+  int error = 0;
+  out.gif = EGifOpen(&out, WriteGifBytes, &error);
+  if (out.gif == nullptr) {
+    out.why = GifErrorString(error);
+    return false;
+  }
+  out.fileColours.Clear();
+  for (uint32_t colour : firstColours) out.fileColours.IndexOf(colour);
+  for (uint32_t colour : DefaultTextColours()) out.fileColours.IndexOf(colour);
+  out.fileTableSize = TableSizeFor(static_cast<int>(out.fileColours.colours().size()));
+  ColorMapObject* map = MakeColourMap(out.fileColours.colours(), out.fileTableSize);
+  if (map == nullptr) {
+    out.why = "out of memory";
+    return false;
+  }
+  EGifSetGifVersion(out.gif, true);
+  const bool described = GifStep(out, EGifPutScreenDesc(out.gif, out.width, out.height, 8, 0, map));
+  GifFreeMapObject(map);
+  static const GifByteType kLoopName[] = "NETSCAPE2.0";
+  static const GifByteType kLoopForever[] = {1, 0, 0};
+  return described && GifStep(out, EGifPutExtensionLeader(out.gif, APPLICATION_EXT_FUNC_CODE)) &&
+         GifStep(out, EGifPutExtensionBlock(out.gif, 11, kLoopName)) &&
+         GifStep(out, EGifPutExtensionBlock(out.gif, 3, kLoopForever)) &&
+         GifStep(out, EGifPutExtensionTrailer(out.gif));
+}
+
+// The bounding box of the pixels where the target differs from what the
+// file shows.
+Rect ChangedRect(const GifOutput& out, const Screen& target) {
+  const int width = out.width;
+  auto rowOf = [&](const std::vector<uint32_t>& pixels, int y) { return &pixels[static_cast<size_t>(y) * width]; };
+  auto rowDiffers = [&](int y) {
+    return std::memcmp(rowOf(out.canvas, y), rowOf(target.pixels, y), sizeof(uint32_t) * width) != 0;
+  };
+  int top = 0, bottom = out.height - 1;
+  while (top <= bottom && !rowDiffers(top)) ++top;
+  if (top > bottom) return {};
+  while (!rowDiffers(bottom)) --bottom;
+  int left = width, right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const uint32_t* shown = rowOf(out.canvas, y);
+    const uint32_t* wanted = rowOf(target.pixels, y);
+    int x = 0;
+    while (x < left && shown[x] == wanted[x]) ++x;
+    left = std::min(left, x);
+    x = width - 1;
+    while (x > right && shown[x] == wanted[x]) --x;
+    right = std::max(right, x);
+  }
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The rectangle's pixels as indices into out.frameColours, pixels the file
+// already shows as kTransparentMark when transparency is used; false when
+// they need more than 256 entries.
+bool CollectIndices(GifOutput& out, const Screen& target, Rect rect, bool transparency, bool& anyTransparent) {
+  out.frameColours.Clear();
+  out.indices.resize(static_cast<size_t>(rect.width) * rect.height);
+  anyTransparent = false;
+  uint16_t* index = out.indices.data();
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const size_t rowStart = static_cast<size_t>(y) * out.width;
+    for (int x = rect.x; x < rect.x + rect.width; ++x) {
+      const uint32_t wanted = target.pixels[rowStart + x];
+      if (transparency && wanted == out.canvas[rowStart + x]) {
+        anyTransparent = true;
+        *index++ = kTransparentMark;
+        continue;
+      }
+      const int found = out.frameColours.IndexOf(wanted);
+      if (found < 0) return false;
+      *index++ = static_cast<uint16_t>(found);
+    }
+  }
+  return !anyTransparent || out.frameColours.colours().size() < kMostColours;
+}
+
+// Writes the collected rectangle as one image: in the file's colour table
+// when it holds every colour (and a spare entry for transparency), else
+// with a table of its own.
+bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTransparent, int delay) {
+  const std::vector<uint32_t>& colours = out.frameColours.colours();
+  const int count = static_cast<int>(colours.size());
+  if (out.gif == nullptr && !BeginFile(out, colours)) return false;
+
+  std::array<GifByteType, kMostColours + 1> written{};
+  bool inFileTable = true;
+  std::array<bool, kMostColours> used{};
+  for (int i = 0; i < count && inFileTable; ++i) {
+    const int found = out.fileColours.Find(colours[static_cast<size_t>(i)]);
+    inFileTable = found >= 0;
+    if (inFileTable) {
+      written[static_cast<size_t>(i)] = static_cast<GifByteType>(found);
+      used[static_cast<size_t>(found)] = true;
+    }
+  }
+  int transparent = NO_TRANSPARENT_COLOR;
+  if (inFileTable && anyTransparent) {
+    for (int i = 0; i < out.fileTableSize && transparent == NO_TRANSPARENT_COLOR; ++i)
+      if (!used[static_cast<size_t>(i)]) transparent = i;
+    inFileTable = transparent != NO_TRANSPARENT_COLOR;
+  }
+  ColorMapObject* ownTable = nullptr;
+  if (!inFileTable) {
+    for (int i = 0; i < count; ++i) written[static_cast<size_t>(i)] = static_cast<GifByteType>(i);
+    transparent = anyTransparent ? count : NO_TRANSPARENT_COLOR;
+    ownTable = MakeColourMap(colours, TableSizeFor(count + (anyTransparent ? 1 : 0)));
+    if (ownTable == nullptr) {
+      out.why = "out of memory";
+      return false;
+    }
+  }
+  if (transparent != NO_TRANSPARENT_COLOR) written[kTransparentMark] = static_cast<GifByteType>(transparent);
+
+  // giflib drops, without freeing it, the table of the image before when
+  // the next one has none.
+  if (ownTable == nullptr && out.gif->Image.ColorMap != nullptr) {
+    GifFreeMapObject(out.gif->Image.ColorMap);
+    out.gif->Image.ColorMap = nullptr;
+  }
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.DelayTime = delay;
+  control.TransparentColor = transparent;
+  GifByteType extension[4];
+  const size_t extensionSize = EGifGCBToExtension(&control, extension);
+  bool ok = GifStep(out, EGifPutExtension(out.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize),
+                                          extension)) &&
+            GifStep(out, EGifPutImageDesc(out.gif, rect.x, rect.y, rect.width, rect.height, false, ownTable));
+  if (ownTable != nullptr) GifFreeMapObject(ownTable);
+  out.row.resize(static_cast<size_t>(rect.width));
+  const uint16_t* index = out.indices.data();
+  for (int y = rect.y; ok && y < rect.y + rect.height; ++y) {
+    for (int x = 0; x < rect.width; ++x) out.row[static_cast<size_t>(x)] = written[*index++];
+    ok = GifStep(out, EGifPutLine(out.gif, out.row.data(), rect.width));
+  }
+  if (!ok) return false;
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const size_t start = static_cast<size_t>(y) * out.width + rect.x;
+    std::copy_n(&target.pixels[start], rect.width, &out.canvas[start]);
+  }
+  ++out.images;
+  return true;
+}
+
+// One GIF frame that makes the file show the target for delay hundredths.
+// A rectangle of more than 256 colours (a 256-colour picture meeting a
+// surround of another colour) is written as the picture's part; the rest
+// follows in a frame of its own when the delay allows two, else with the
+// next frame.
+bool EncodeFrame(GifOutput& out, const Screen& target, int delay) {
+  Rect rect = ChangedRect(out, target);
+  if (rect.Empty()) rect = {0, 0, 1, 1};  // a frame that only waits
+  bool anyTransparent = false;
+  if (CollectIndices(out, target, rect, true, anyTransparent) ||
+      CollectIndices(out, target, rect, false, anyTransparent))
+    return WriteImage(out, target, rect, anyTransparent, delay);
+  rect = Intersection(rect, target.placed);
+  if (!CollectIndices(out, target, rect, false, anyTransparent)) {
+    out.why = "a picture has more than 256 colours";
+    return false;
+  }
+  if (delay < 2 * kShortestDelay) return WriteImage(out, target, rect, false, delay);
+  return WriteImage(out, target, rect, false, kShortestDelay) && EncodeFrame(out, target, delay - kShortestDelay);
+}
+
+// Ends the file with its trailer; false with why set when anything of it
+// could not be written.
+bool CloseOutput(GifOutput& out) {
+  if (out.gif != nullptr) {
+    int error = 0;
+    if (EGifCloseFile(out.gif, &error) == GIF_ERROR && out.why.empty()) out.why = GifErrorString(error);
+    out.gif = nullptr;
+  }
+  Flush(out);
+  if (out.fd >= 0 && close(out.fd) != 0 && out.why.empty()) out.why = std::strerror(errno);
+  out.fd = -1;
+  return out.why.empty();
+}
+
+// Stops writing and removes the file.
+void DiscardOutput(GifOutput& out) {
+  if (out.why.empty()) out.why = "discarded";
+  CloseOutput(out);
+  if (!out.path.empty()) unlink(out.path.c_str());
+}
+
+uint32_t MapColour(const ColorMapObject* map, int index) {
+  if (map == nullptr || index >= map->ColorCount) return 0;
+  const GifColorType& colour = map->Colors[index];
+  return (static_cast<uint32_t>(colour.Red) << 16) | (static_cast<uint32_t>(colour.Green) << 8) | colour.Blue;
+}
+
+// Plays a finished file of ours frame by frame into another output of a
+// larger size, each frame with its own delay.
+bool CopyFramesLarger(const std::string& path, GifOutput& into) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return SetWhy(into, GifErrorString(error));
+  Picture shown;
+  shown.width = gif->SWidth;
+  shown.height = gif->SHeight;
+  shown.pixels.assign(static_cast<size_t>(shown.width) * shown.height, kNothingShown);
+  Screen target;
+  std::vector<GifPixelType> line;
+  GraphicsControlBlock control{};
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifRecordType record = UNDEFINED_RECORD_TYPE;
+  bool ok = true;
+  while (ok && record != TERMINATE_RECORD_TYPE) {
+    ok = DGifGetRecordType(gif, &record) != GIF_ERROR;
+    if (ok && record == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      ok = DGifGetExtension(gif, &code, &block) != GIF_ERROR;
+      if (ok && code == GRAPHICS_EXT_FUNC_CODE && block != nullptr)
+        ok = DGifExtensionToGCB(block[0], block + 1, &control) != GIF_ERROR;
+      while (ok && block != nullptr) ok = DGifGetExtensionNext(gif, &block) != GIF_ERROR;
+    } else if (ok && record == IMAGE_DESC_RECORD_TYPE) {
+      ok = DGifGetImageDesc(gif) != GIF_ERROR;
+      const GifImageDesc& image = gif->Image;
+      const ColorMapObject* map = image.ColorMap != nullptr ? image.ColorMap : gif->SColorMap;
+      line.resize(static_cast<size_t>(std::max(0, image.Width)));
+      for (int y = 0; ok && y < image.Height; ++y) {
+        ok = DGifGetLine(gif, line.data(), image.Width) != GIF_ERROR;
+        const int row = image.Top + y;
+        for (int x = 0; ok && x < image.Width; ++x) {
+          const int column = image.Left + x;
+          if (line[static_cast<size_t>(x)] == control.TransparentColor || row >= shown.height || column >= shown.width)
+            continue;
+          shown.pixels[static_cast<size_t>(row) * shown.width + column] = MapColour(map, line[static_cast<size_t>(x)]);
+        }
+      }
+      if (ok) {
+        Compose(shown, into.width, into.height, target);
+        if (!EncodeFrame(into, target, control.DelayTime)) {
+          DGifCloseFile(gif, &error);
+          return false;
+        }
+      }
+      control = GraphicsControlBlock{};
+      control.TransparentColor = NO_TRANSPARENT_COLOR;
+    }
+  }
+  if (!ok) SetWhy(into, GifErrorString(gif->Error));
+  DGifCloseFile(gif, &error);
+  return ok;
+}
+
+int64_t Hundredths(int64_t ns) { return (ns + kNsPerHundredth / 2) / kNsPerHundredth; }
+
+// The first start of a VGA frame at or after ns.
+int64_t FrameStartFrom(int64_t ns) {
+  const int64_t frame = FrameNumberAt(ns);
+  const int64_t start = FrameStartNs(frame);
+  return start < ns ? FrameStartNs(frame + 1) : start;
+}
+
+// The last start of a VGA frame at or before ns.
+int64_t FrameStartUpTo(int64_t ns) { return FrameStartNs(FrameNumberAt(ns)); }
+
+}  // namespace
+
+// The pictures wait in three places before they become GIF frames: the
+// latest picture, not yet a frame of its own, since it may last too short
+// to be one; the pending frame, whose end is not known yet; and the
+// committed frame before it, kept back so that the end of the recording
+// can still shorten it and give the last picture a frame long enough.
+struct GifRecording::State {
+  std::string path;
+  std::string temporary;
+  int64_t startNs = 0;
+  bool started = false;
+  bool finished = false;
+  std::string failure;
+
+  int width = 0, height = 0;  // 0 until the first picture
+  std::unique_ptr<GifOutput> out = std::make_unique<GifOutput>();
+
+  Screen incoming;
+  Screen latest;
+  int64_t latestSinceNs = 0;
+  bool hasLatest = false;
+  Screen pending;
+  int64_t pendingBeginNs = 0;
+  bool hasPending = false;
+  Screen committed;
+  int64_t committedBeginNs = 0;
+  bool hasCommitted = false;
+  int64_t lastShownNs = 0;
+
+  void Fail(const std::string& why) {
+    if (!failure.empty()) return;
+    failure = "cannot write the recording " + path + ": " + why;
+    DiscardOutput(*out);
+  }
+
+  bool Writing() const { return started && !finished && failure.empty(); }
+
+  // The frame from beginNs to endNs, in delays counted from the start.
+  void WriteFrame(const Screen& screen, int64_t beginNs, int64_t endNs) {
+    if (!Writing()) return;
+    int64_t delay = Hundredths(endNs - startNs) - Hundredths(beginNs - startNs);
+    delay = std::max<int64_t>(delay, kShortestDelay);
+    const int64_t parts = (delay + kLongestDelay - 1) / kLongestDelay;
+    for (int64_t part = 0; part < parts; ++part) {
+      const int64_t partDelay = delay / parts + (part < delay % parts ? 1 : 0);
+      if (!EncodeFrame(*out, screen, static_cast<int>(partDelay))) return Fail(out->why);
+    }
+  }
+
+  // The latest picture becomes the pending frame from atNs; the pending one
+  // is committed and the committed one written.
+  void Commit(int64_t atNs) {
+    if (hasCommitted) WriteFrame(committed, committedBeginNs, pendingBeginNs);
+    std::swap(committed, pending);
+    committedBeginNs = pendingBeginNs;
+    hasCommitted = true;
+    std::swap(pending, latest);
+    pendingBeginNs = atNs;
+    hasLatest = false;
+  }
+
+  // Where the latest picture can begin a frame: at a VGA frame's start once
+  // the pending frame is long enough.
+  int64_t LatestFrameStart() const {
+    return FrameStartFrom(std::max(latestSinceNs, pendingBeginNs + kShortestFrameNs));
+  }
+
+  // Machine time reached atNs with the latest picture still shown.
+  void PassTime(int64_t atNs) {
+    if (!hasLatest) return;
+    const int64_t begin = LatestFrameStart();
+    if (begin < atNs) Commit(begin);
+  }
+
+  // A picture larger than the recording: the recording takes its size, and
+  // what was written so far is written again at that size.
+  void Grow(int newWidth, int newHeight) {
+    if (out->gif != nullptr) {
+      if (!CloseOutput(*out)) return Fail(out->why);
+      auto larger = std::make_unique<GifOutput>();
+      const std::string growing = temporary + ".grow";
+      bool copied = OpenOutput(*larger, growing, newWidth, newHeight) && CopyFramesLarger(temporary, *larger);
+      if (copied && std::rename(growing.c_str(), temporary.c_str()) != 0)
+        copied = SetWhy(*larger, std::strerror(errno));
+      if (!copied) {
+        const std::string why = larger->why;
+        DiscardOutput(*larger);
+        return Fail(why);
+      }
+      larger->path = temporary;
+      out = std::move(larger);
+    } else {
+      out->width = newWidth;
+      out->height = newHeight;
+      out->canvas.assign(static_cast<size_t>(newWidth) * newHeight, kNothingShown);
+    }
+    for (Screen* screen : {&committed, &pending, &latest}) {
+      if (screen->pixels.empty()) continue;
+      Picture old{width, height, std::move(screen->pixels)};
+      Compose(old, newWidth, newHeight, *screen);
+    }
+    width = newWidth;
+    height = newHeight;
+  }
+
+  // The picture that stands at the end gets a last frame of 20 ms: from
+  // the last VGA frame that leaves it that long, taken from the frame
+  // before, or in that frame's place when it would become too short.
+  void Finish(int64_t endNs) {
+    if (!hasPending) return Fail("no picture was shown");
+    const int64_t lastStart = FrameStartUpTo(endNs - kShortestFrameNs);
+    if (hasLatest) {
+      const int64_t begin = LatestFrameStart();
+      if (begin <= endNs - kShortestFrameNs) {
+        Commit(begin);
+      } else if (lastStart >= pendingBeginNs + kShortestFrameNs) {
+        Commit(lastStart);
+      } else {
+        std::swap(pending, latest);
+        hasLatest = false;
+      }
+    }
+    if (hasCommitted && endNs - pendingBeginNs < kShortestFrameNs) {
+      if (lastStart >= committedBeginNs + kShortestFrameNs) {
+        pendingBeginNs = lastStart;
+      } else {
+        pendingBeginNs = committedBeginNs;
+        hasCommitted = false;
+      }
+    }
+    if (hasCommitted) WriteFrame(committed, committedBeginNs, pendingBeginNs);
+    WriteFrame(pending, pendingBeginNs, endNs);
+  }
+};
+
+GifRecording::GifRecording() : state_(std::make_unique<State>()) {}
+
+GifRecording::~GifRecording() {
+  if (state_->Writing()) DiscardOutput(*state_->out);
+}
+
+bool GifRecording::Start(const std::string& path, int64_t startNs, std::string& error) {
+  if (state_->started) {
+    error = "cannot record " + path + ": a recording was already started";
+    return false;
+  }
+  State& s = *state_;
+  s.started = true;
+  s.path = path;
+  s.temporary = path + "." + std::to_string(getpid()) + ".tmp";
+  s.startNs = startNs;
+  s.lastShownNs = startNs;
+  if (!OpenOutput(*s.out, s.temporary, 0, 0)) {
+    s.failure = "cannot write the recording " + path + ": " + s.out->why;
+    error = s.failure;
+    return false;
+  }
+  return true;
+}
+
+void GifRecording::Show(int64_t frameNumber, const Picture& picture) {
+  State& s = *state_;
+  if (!s.Writing() || picture.width <= 0 || picture.height <= 0 ||
+      picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
+    return;
+  const int64_t atNs = std::max({FrameStartNs(frameNumber), s.startNs, s.lastShownNs});
+  s.lastShownNs = atNs;
+  if (picture.width > s.width || picture.height > s.height) {
+    s.Grow(std::max(s.width, picture.width), std::max(s.height, picture.height));
+    if (!s.Writing()) return;
+  }
+  if (s.hasPending) {
+    // Most pictures are the one shown already, most often at the
+    // recording's own size: compared before any copy.
+    const std::vector<uint32_t>& current = (s.hasLatest ? s.latest : s.pending).pixels;
+    if (picture.width == s.width && picture.height == s.height && picture.pixels == current) return;
+  }
+  Compose(picture, s.width, s.height, s.incoming);
+  if (!s.hasPending) {
+    std::swap(s.pending, s.incoming);
+    s.pendingBeginNs = s.startNs;
+    s.hasPending = true;
+    return;
+  }
+  if (s.incoming.pixels == (s.hasLatest ? s.latest : s.pending).pixels) return;
+  s.PassTime(atNs);
+  if (s.incoming.pixels == s.pending.pixels) {
+    s.hasLatest = false;
+    return;
+  }
+  std::swap(s.latest, s.incoming);
+  s.latestSinceNs = atNs;
+  s.hasLatest = true;
+}
+
+bool GifRecording::Finish(int64_t endNs, std::string& error) {
+  State& s = *state_;
+  if (s.Writing()) {
+    s.Finish(std::max(endNs, s.lastShownNs));
+    if (s.failure.empty() && !CloseOutput(*s.out)) s.Fail(s.out->why);
+    if (s.failure.empty() && std::rename(s.temporary.c_str(), s.path.c_str()) != 0) {
+      const std::string cause = std::strerror(errno);
+      s.Fail(cause);
+    }
+  } else if (s.failure.empty()) {
+    error = s.started ? "the recording " + s.path + " was finished already" : "no recording was started";
+    return false;
+  }
+  s.finished = true;
+  error = s.failure;
+  return s.failure.empty();
+}
+
+bool GifRecording::Recording() const { return state_->Writing(); }
+
+const std::string& GifRecording::Failure() const { return state_->failure; }
