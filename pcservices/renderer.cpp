@@ -62,7 +62,7 @@ void RenderText(const VgaSnapshot& vga, int64_t frame, const RenderOptions& opti
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const TextCell cell = vga.cells[static_cast<size_t>(row * kScreenColumns + column)];
-      const CellColours colours = CellColoursOf(cell, palette, blinkShown);
+      const CellColours colours = CellColoursOf(cell, palette, vga.blinkEnabled, blinkShown);
       const bool lineGraphics = cell.character >= 0xC0 && cell.character <= 0xDF;
       const bool cursorHere = cursorDrawn && cursor.x == column && cursor.y == row;
       for (int line = 0; line < kCellHeight; ++line) {
@@ -102,9 +102,11 @@ void TakeVgaSnapshot(VgaSnapshot& snapshot) {
   snapshot.cursorShown = HardwareCursorShown();
   snapshot.cursorStartLine = CrtcRegister(kCrtcCursorStart);
   snapshot.cursorEndLine = CrtcRegister(kCrtcCursorEnd);
+  snapshot.blinkEnabled = BlinkEnabled();
 }
 
 bool AnyCellBlinks(const VgaSnapshot& snapshot) {
+  if (!snapshot.blinkEnabled) return false;
   for (const TextCell& cell : snapshot.cells)
     if (cell.Blinks()) return true;
   return false;

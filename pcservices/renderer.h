@@ -41,6 +41,7 @@ struct VgaSnapshot {
   bool cursorShown = false;
   uint8_t cursorStartLine = 0;  // the CRTC's cursor start and end registers
   uint8_t cursorEndLine = 0;
+  bool blinkEnabled = true;     // attribute bit 7 blinks; off, it brightens the background
   bool operator==(const VgaSnapshot&) const = default;
 };
 void TakeVgaSnapshot(VgaSnapshot& snapshot);
@@ -51,7 +52,8 @@ inline constexpr int kCursorBlinkFrames = 8;  // the hardware cursor: 8 on, 8 of
 // The blink phases of a frame.
 inline bool TextBlinkShown(int64_t frameNumber) { return (frameNumber / kTextBlinkFrames) % 2 == 0; }
 inline bool CursorBlinkOn(int64_t frameNumber) { return (frameNumber / kCursorBlinkFrames) % 2 == 0; }
-// Whether any cell of a text screen has its blink bit set.
+// Whether any cell of a text screen blinks: its bit 7 set while blinking
+// is enabled.
 bool AnyCellBlinks(const VgaSnapshot& snapshot);
 
 // The phases that the picture of a snapshot depends on at a frame: the
@@ -80,15 +82,21 @@ struct TextPalette {
 };
 TextPalette TextPaletteOf(const uint8_t* dac);
 
-// How a text cell shows: its two colours, and whether its glyph is drawn
-// (a blinking cell's is not in the hidden phase).
+// How a text cell shows: its two colours, and whether its glyph is drawn.
+// With blinking enabled, a cell with bit 7 set hides its glyph in the hidden
+// phase; with it disabled, bit 7 selects the bright background instead.
 struct CellColours {
   uint32_t foreground;
   uint32_t background;
   bool glyphShown;
 };
-inline CellColours CellColoursOf(TextCell cell, const TextPalette& palette, bool blinkShown) {
-  return {palette.rgb[cell.Foreground()], palette.rgb[cell.Background()], !cell.Blinks() || blinkShown};
+// The cell's background colour number: 0-7, or 0-15 with blinking disabled.
+inline int BackgroundColourOf(TextCell cell, bool blinkEnabled) {
+  return blinkEnabled ? cell.Background() : cell.attribute >> 4;
+}
+inline CellColours CellColoursOf(TextCell cell, const TextPalette& palette, bool blinkEnabled, bool blinkShown) {
+  return {palette.rgb[cell.Foreground()], palette.rgb[BackgroundColourOf(cell, blinkEnabled)],
+          !blinkEnabled || !cell.Blinks() || blinkShown};
 }
 
 // Renders a snapshot with the blink phases of the given frame.

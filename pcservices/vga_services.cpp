@@ -25,9 +25,15 @@ struct VgaState {
   uint8_t CrtcIndex = 0;
   uint8_t Crtc[32];
   BiosCursor Cursor = {0, 0};
+  // The attribute controller's blink enable bit: set, bit 7 of an attribute
+  // blinks the character; clear, it brightens the background.
+  bool BlinkEnabled = true;
 };
 
 VgaState Vga;
+// What the video BIOS loads into the blink enable bit at every text mode
+// set, from power-on on: the host's configuration, kept across resets.
+bool BlinkAtModeSet = true;
 
 constexpr int64_t kVerticalRetraceNs = 1'144'000;  // 35 of the frame's 449 lines
 constexpr uint8_t kCursorStartLine = 13;  // cursor covers scan lines 13 and 14
@@ -127,7 +133,10 @@ void ResetVideoHardware() {
   std::memset(Vga.Crtc, 0, sizeof Vga.Crtc);
   Vga.Crtc[kCrtcCursorStart] = kCursorStartLine;
   Vga.Crtc[kCrtcCursorEnd] = kCursorEndLine;
+  Vga.BlinkEnabled = BlinkAtModeSet;
 }
+
+void SetBlinkAtModeSet(bool enabled) { BlinkAtModeSet = enabled; }
 
 bool IsVgaPort(uint16_t port) { return port >= kFirstVgaPort && port <= kLastVgaPort; }
 
@@ -218,6 +227,7 @@ void SetVideoMode(int mode) {
   }
   Vga.Crtc[kCrtcCursorStart] = kCursorStartLine;
   Vga.Crtc[kCrtcCursorEnd] = kCursorEndLine;
+  Vga.BlinkEnabled = BlinkAtModeSet;
   Vga.Cursor = {0, 0};
   ChargeCost(kPaletteBytes * kPortOutCostNs);
   PostMachineEvent(MachineEventKind::ModeSet, mode);
@@ -264,6 +274,16 @@ const uint8_t* DacEntries() { return Vga.Dac; }
 
 void HideHardwareCursor() { WriteCursorDisableBit(true); }
 void ShowHardwareCursor() { WriteCursorDisableBit(false); }
+
+void SetBlinkEnabled(bool enabled) {
+  NoteProgramActivity();
+  Vga.BlinkEnabled = enabled;
+  // The BIOS reads the input status register, then writes the attribute
+  // controller's index and the mode control register.
+  ChargeCost(kPortInCostNs + 2 * kPortOutCostNs);
+}
+
+bool BlinkEnabled() { return Vga.BlinkEnabled; }
 
 bool HardwareCursorShown() { return (Vga.Crtc[kCrtcCursorStart] & kCursorDisableBit) == 0; }
 

@@ -50,6 +50,13 @@ void ReadDacBlock(int first, int count, uint8_t* table);
 // The DAC as it stands, 768 bytes of 6-bit values; for frontends and tests.
 const uint8_t* DacEntries();
 
+// Video BIOS function 0x1003: the attribute controller's blink enable bit.
+// On (as the VGA starts), attribute bit 7 blinks the character; off, it
+// selects the bright background colours 8-15 instead. A mode set loads the
+// BIOS's setting again.
+void SetBlinkEnabled(bool enabled);
+bool BlinkEnabled();
+
 void HideHardwareCursor();
 void ShowHardwareCursor();
 bool HardwareCursorShown();

@@ -57,7 +57,7 @@ void FullRedraw(benchmark::State& state, Kind kind, TerminalColours colours) {
     TerminalScreen screen;
     screen.colours = colours;
     out.clear();
-    ComposeTextImage(cells, dac, true, false, 0, 0, image);
+    ComposeTextImage(cells, dac, true, true, false, 0, 0, image);
     EncodeTerminalFrame(screen, image, out);
     benchmark::DoNotOptimize(out.data());
   }
@@ -75,7 +75,7 @@ void TextChangesFrame(benchmark::State& state) {
   TerminalScreen screen;
   TerminalImage image;
   std::string out;
-  ComposeTextImage(cells, dac, true, true, 0, 0, image);
+  ComposeTextImage(cells, dac, true, true, true, 0, 0, image);
   EncodeTerminalFrame(screen, image, out);
   size_t bytes = 0;
   int frame = 0;
@@ -84,7 +84,7 @@ void TextChangesFrame(benchmark::State& state) {
     for (int r = 0; r < changedRows; ++r)
       for (int c = 0; c < 80; ++c) cells[(frame + r) % 25 * 80 + c].character = static_cast<uint8_t>('A' + (frame + c) % 26);
     out.clear();
-    ComposeTextImage(cells, dac, true, true, frame % 80, frame % 25, image);
+    ComposeTextImage(cells, dac, true, true, true, frame % 80, frame % 25, image);
     EncodeTerminalFrame(screen, image, out);
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());

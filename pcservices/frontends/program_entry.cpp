@@ -109,6 +109,7 @@ int RunOnPc(const char* programName, void (*program)()) {
   InstallHostFiles(PosixHostFiles());
   SetDosDriveRoot(".");
   SetHeapSize(settings.heapBytes);
+  SetBlinkAtModeSet(settings.blink);
   PowerOn(frontend.release(), settings.speed);  // the frontend lives until the program ends
   program();
   EndMachineProgram(0);

@@ -114,6 +114,11 @@ bool ParseMachineSettings(const std::map<std::string, std::string>& environment,
     else if (*v == "smooth") settings.smoothScaling = true;
     else return fail("PCSERVICES_FILTER", *v, "sharp or smooth");
   }
+  if (const std::string* v = value("PCSERVICES_BLINK")) {
+    if (*v == "on") settings.blink = true;
+    else if (*v == "off") settings.blink = false;
+    else return fail("PCSERVICES_BLINK", *v, "on or off");
+  }
   if (const std::string* v = value("PCSERVICES_DOTS")) {
     if (*v == "9") settings.textDotWidth = 9;
     else if (*v == "8") settings.textDotWidth = 8;

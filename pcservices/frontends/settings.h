@@ -25,6 +25,7 @@ struct MachineSettings {
   std::optional<std::string> tracePath;
   double speed = 1.0;  // 0 = no modelled cost
   size_t heapBytes = 400 * 1024;
+  bool blink = true;  // off: attribute bit 7 is a bright background (iCE colours)
   // Window settings.
   int scale = 0;         // 0 = the largest integer scale that fits the screen
   bool aspect4by3 = true;

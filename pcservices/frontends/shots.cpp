@@ -92,7 +92,9 @@ std::string ColouredRowText(const VgaSnapshot& vga, int row) {
   const TextCell* cells = RowCells(vga, row);
   const TextPalette palette = TextPaletteOf(vga.dac.data());
   int last = kScreenColumns - 1;
-  while (last >= 0 && IsBlankGlyph(cells[last].character) && cells[last].Background() == TextColour::Black) --last;
+  while (last >= 0 && IsBlankGlyph(cells[last].character) &&
+         BackgroundColourOf(cells[last], vga.blinkEnabled) == TextColour::Black)
+    --last;
   std::string text;
   int previous = -1;
   char sgr[64];
@@ -101,9 +103,9 @@ std::string ColouredRowText(const VgaSnapshot& vga, int row) {
     if (cell.attribute != previous) {
       // The terminal blinks the text itself, so both colours are those of
       // the shown phase.
-      const CellColours colours = CellColoursOf(cell, palette, true);
+      const CellColours colours = CellColoursOf(cell, palette, vga.blinkEnabled, true);
       const uint32_t fg = colours.foreground, bg = colours.background;
-      std::snprintf(sgr, sizeof sgr, "\x1b[0;%s38;2;%u;%u;%u;48;2;%u;%u;%um", cell.Blinks() ? "5;" : "", fg >> 16,
+      std::snprintf(sgr, sizeof sgr, "\x1b[0;%s38;2;%u;%u;%u;48;2;%u;%u;%um", cell.Blinks() && vga.blinkEnabled ? "5;" : "", fg >> 16,
                     (fg >> 8) & 255, fg & 255, bg >> 16, (bg >> 8) & 255, bg & 255);
       text += sgr;
       previous = cell.attribute;

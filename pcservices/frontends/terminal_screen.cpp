@@ -120,14 +120,14 @@ int NearestXterm256(uint32_t rgb) {
   return 16 + r * 36 + g * 6 + b;
 }
 
-void ComposeTextImage(const TextCell* cells, const uint8_t* dac, bool blinkShown, bool cursorShown,
+void ComposeTextImage(const TextCell* cells, const uint8_t* dac, bool blinkEnabled, bool blinkShown, bool cursorShown,
                       int cursorColumn, int cursorRow, TerminalImage& image) {
   const TextPalette palette = TextPaletteOf(dac);
   image.columns = kScreenColumns;
   image.rows = kScreenRows;
   image.cells.resize(static_cast<size_t>(kTextScreenCells));
   for (int i = 0; i < kTextScreenCells; ++i) {
-    const CellColours colours = CellColoursOf(cells[i], palette, blinkShown);
+    const CellColours colours = CellColoursOf(cells[i], palette, blinkEnabled, blinkShown);
     TerminalCell cell;
     cell.glyph = colours.glyphShown ? SafeGlyph(Cp437ToUnicode(cells[i].character)) : U' ';
     cell.foreground = colours.foreground;
@@ -243,7 +243,7 @@ bool ComposeMachineImage(const VgaSnapshot& vga, int terminalColumns, int termin
     return true;
   }
   if (terminalColumns < kTextTerminalColumns || terminalRows < kTextTerminalRows) return false;
-  ComposeTextImage(vga.cells.data(), vga.dac.data(), TextBlinkShown(frameNumber), vga.cursorShown, vga.cursor.x,
+  ComposeTextImage(vga.cells.data(), vga.dac.data(), vga.blinkEnabled, TextBlinkShown(frameNumber), vga.cursorShown, vga.cursor.x,
                    vga.cursor.y, image);
   return true;
 }

@@ -36,8 +36,9 @@ struct TerminalImage {
 };
 
 // The 80x25 text screen through the attribute colours and the DAC.
+// blinkEnabled: the VGA's blink setting (off: bit 7 is a bright background);
 // blinkShown: the blink phase in which blinking characters are visible.
-void ComposeTextImage(const TextCell* cells, const uint8_t* dac, bool blinkShown, bool cursorShown,
+void ComposeTextImage(const TextCell* cells, const uint8_t* dac, bool blinkEnabled, bool blinkShown, bool cursorShown,
                       int cursorColumn, int cursorRow, TerminalImage& image);
 
 // The largest picture of upper-half-block cells (two pixel rows each) that

@@ -68,6 +68,34 @@ TEST_F(RendererTest, BlinkingCellsShowSixteenFramesAndHideSixteen) {
   for (int64_t frame : {16, 31}) EXPECT_EQ(At(Render(frame), 0, 0), 0x0000AAu) << frame;
 }
 
+// With blinking off (iCE colours), bit 7 brightens the background and the
+// glyph shows in both phases: attribute 0x9E is yellow on light blue.
+TEST_F(RendererTest, WithBlinkingOffBitSevenIsABrightBackground) {
+  HideHardwareCursor();
+  WriteTextCell(1, 1, 0xDB, 0x9E);  // full block: the foreground
+  WriteTextCell(2, 1, ' ', 0x9E);   // blank: the background
+  WriteTextCell(3, 1, ' ', 0x80);   // black with bit 7: dark grey
+  struct Case {
+    bool blinkEnabled;
+    int64_t frame;
+    uint32_t block, blank, dark;
+  };
+  const Case cases[] = {
+      {true, 0, 0xFFFF55, 0x0000AA, 0x000000},   // blinking, shown phase
+      {true, 16, 0x0000AA, 0x0000AA, 0x000000},  // blinking, hidden phase
+      {false, 0, 0xFFFF55, 0x5555FF, 0x555555},
+      {false, 16, 0xFFFF55, 0x5555FF, 0x555555},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.blinkEnabled) + " " + std::to_string(c.frame));
+    SetBlinkEnabled(c.blinkEnabled);
+    const Picture p = Render(c.frame);
+    EXPECT_EQ(At(p, 0, 0), c.block);
+    EXPECT_EQ(At(p, 9, 0), c.blank);
+    EXPECT_EQ(At(p, 18, 0), c.dark);
+  }
+}
+
 TEST_F(RendererTest, HardwareCursorCoversScanLinesThirteenAndFourteen) {
   WriteTextCell(5, 3, ' ', 0x0E);
   SetBiosCursorPosition(4, 2);

@@ -45,6 +45,7 @@ TEST(Settings, ValuesAreCheckedAndNamed) {
       {"PCSERVICES_SPEED", "2.5", true},        {"PCSERVICES_SPEED", "-1", false},
       {"PCSERVICES_HEAP_KB", "16", true},       {"PCSERVICES_HEAP_KB", "lots", false},
       {"PCSERVICES_ASPECT", "off", true},       {"PCSERVICES_DOTS", "7", false},
+      {"PCSERVICES_BLINK", "off", true},        {"PCSERVICES_BLINK", "no", false},
       // Numbers are plain decimal: no blanks, signs, exponents or hex.
       {"PCSERVICES_LIMIT_MS", " 100", false},   {"PCSERVICES_LIMIT_MS", "+100", false},
       {"PCSERVICES_LIMIT_MS", "100 ", false},   {"PCSERVICES_LIMIT_MS", "0100", true},

@@ -166,6 +166,25 @@ TEST_F(VgaTest, BusTrafficCostsMachineTimeAsOnTheModelledCard) {
   EXPECT_EQ(MachineTimeNs() - start, 2 * kPortOutCostNs);
 }
 
+// The machine's blink setting is what the BIOS loads at power-on and at
+// every text mode set; a program's own BIOS call stands until the next.
+TEST_F(VgaTest, BlinkSettingHoldsAtEveryModeSetUntilAProgramChangesIt) {
+  EXPECT_TRUE(BlinkEnabled()) << "the VGA starts blinking";
+  SetBlinkAtModeSet(false);
+  PowerOnAgain();
+  EXPECT_FALSE(BlinkEnabled());
+  SetVideoMode(0x13);
+  SetVideoMode(3);
+  EXPECT_FALSE(BlinkEnabled());
+  SetBlinkEnabled(true);
+  EXPECT_TRUE(BlinkEnabled());
+  SetVideoMode(3);
+  EXPECT_FALSE(BlinkEnabled()) << "a mode set loads the setting again";
+  SetBlinkAtModeSet(true);
+  PowerOnAgain();
+  EXPECT_TRUE(BlinkEnabled());
+}
+
 TEST_F(VgaTest, MaskedSequencesAreNeverInterrupted) {
   SetNextSyncTimeNs(MachineTimeNs() + 1);
   MaskInterrupts();

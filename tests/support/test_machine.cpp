@@ -54,6 +54,7 @@ void MachineTest::SetUp() {
   InstallHostFiles(PosixHostFiles());
   SetDosDriveRoot(".");
   SetHeapSize(kDefaultHeapBytes);  // a test may have made it smaller
+  SetBlinkAtModeSet(true);         // or turned blinking off
   PowerOn(&host, 1.0);
   SetNextSyncTimeNs(INT64_MAX);
 }

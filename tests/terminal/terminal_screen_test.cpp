@@ -125,7 +125,7 @@ struct TextScreen {
   }
   TerminalImage Image(bool blinkShown = true, bool cursor = false, int cx = 0, int cy = 0) const {
     TerminalImage image;
-    ComposeTextImage(cells, dac, blinkShown, cursor, cx, cy, image);
+    ComposeTextImage(cells, dac, true, blinkShown, cursor, cx, cy, image);
     return image;
   }
 };
@@ -231,6 +231,17 @@ TEST(TerminalScreen, BlinkingCellsShowOnlyInTheVisiblePhase) {
   EXPECT_EQ(hidden.cells[0].glyph, U' ');
   EXPECT_EQ(hidden.cells[0].background, Rgb(screen.dac, kTextColourDacIndex[1]));
   EXPECT_EQ(hidden.cells[1], screen.Image(true).cells[1]) << "cells without bit 7 do not blink";
+}
+
+TEST(TerminalScreen, WithBlinkingOffBitSevenIsABrightBackgroundInBothPhases) {
+  TextScreen screen;
+  screen.cells[0] = TextCell{'B', 0x80 | 0x1E};
+  for (bool blinkShown : {true, false}) {
+    TerminalImage image;
+    ComposeTextImage(screen.cells, screen.dac, false, blinkShown, false, 0, 0, image);
+    EXPECT_EQ(image.cells[0].glyph, U'B') << blinkShown;
+    EXPECT_EQ(image.cells[0].background, Rgb(screen.dac, kTextColourDacIndex[9])) << blinkShown;
+  }
 }
 
 TEST(TerminalScreen, NearestXterm256Colours) {

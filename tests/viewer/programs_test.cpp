@@ -10,6 +10,7 @@
 #include "pcservices/keyboard.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
+#include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_machine.h"
 
@@ -222,6 +223,26 @@ TEST_F(HeadlessRunTest, WithoutADisplayOrTerminalTheRunIsHeadlessAndQuiet) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.standardOutput.substr(0, 6), "VELTiX");
   EXPECT_EQ(run.standardError, "");
+}
+
+// A piece made for bright backgrounds (blinking, on-black "iCE" art):
+// PCSERVICES_BLINK=off shows its light blue, in the shot as on screen.
+TEST_F(HeadlessRunTest, BlinkOffShowsBrightBackgroundsInThePicture) {
+  scratch_.Write("CONFIG.DAT", "#B\r\nICE.ANS,bright\r\n");
+  scratch_.Write("ICE.ANS", "\x1b[5;44m  \x1b[0m");
+  const std::string scenario = "key Space\nidle\nkey Enter\nidle\nshot ice\nkey Esc\nidle\nkey q\n";
+  struct Case {
+    const char* blink;
+    uint32_t background;
+  };
+  for (const Case& c : {Case{"on", 0x0000AA}, Case{"off", 0x5555FF}}) {
+    SCOPED_TRACE(c.blink);
+    ProgramRun run = Run(scenario, {{"PCSERVICES_BLINK", c.blink}});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    const Picture shot = ReadPngFile((folder_ / "ice.png").string());
+    ASSERT_EQ(shot.width, 720);
+    EXPECT_EQ(shot.pixels[0], c.background);
+  }
 }
 
 TEST_F(HeadlessRunTest, CtrlBreakAtTheViewerDoesNotEndIt) {
