@@ -49,8 +49,10 @@ class TmuxPane {
   bool FileExists(const std::string& name) const { return std::filesystem::exists(folder_ + "/" + name); }
   std::string File(const std::string& name) const { return ReadFileBytes(folder_ + "/" + name); }
 
+  // Up to 30 s: a loaded machine of two cores may take seconds to start a
+  // program in its pane.
   static bool WaitFor(const std::function<bool()>& condition) {
-    for (int tries = 0; tries < 200; ++tries) {
+    for (int tries = 0; tries < 600; ++tries) {
       if (condition()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

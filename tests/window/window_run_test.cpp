@@ -29,6 +29,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long a test waits for the window to show what it expects before it
+// fails: long enough for a loaded machine of two cores, where a window's
+// start and first frames take seconds.
+constexpr auto kPatience = std::chrono::seconds(30);
 
 struct Launch {
   std::string program;
@@ -329,7 +333,7 @@ std::string OnX(const std::string& display, const std::string& command) {
 
 // The id of the program's window, once it is on the screen.
 std::string WindowOf(const std::string& display, const std::string& title) {
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  const auto deadline = Clock::now() + kPatience;
   while (Clock::now() < deadline) {
     std::string id = OnX(display, "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
     if (!id.empty()) return id.substr(0, id.find('\n'));
@@ -385,7 +389,7 @@ class RealWindow : public ::testing::Test {
   // drawing its first frames); the last grab when it never does.
   Image GrabWhenShowing(const std::string& window, const Image& expected) const {
     Image grabbed;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + kPatience;
     do {
       grabbed = Grab(window);
       if (grabbed.width == expected.width && grabbed.pixels == expected.pixels) break;
@@ -501,7 +505,7 @@ TEST_F(RealWindow, FourByThreeStretchesTheTextScreenEvenly) {
   };
   Image shown;
   int differences = -1, checked = 0;
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  const auto deadline = Clock::now() + kPatience;
   do {
     shown = Grab(window);
     if (shown.width == 720 && shown.height == 540) differences = compare(shown, checked);
@@ -538,7 +542,7 @@ TEST_F(RealWindow, WindowSizeFollowsTheSettings) {
     // The probe's screen has a blue first cell on row 2 once it is drawn.
     auto rowTwo = [](const Image& image) { return image.At(image.width / 160, image.height * 3 / 50); };
     Image shown;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + kPatience;
     do {
       shown = Grab(window);
       if (shown.width > 0 && rowTwo(shown) != 0) break;
@@ -620,7 +624,7 @@ class Desktop {
     // The manager is in charge once it says what it supports: a program
     // started before then finds no manager, and SDL handles its window as
     // if there were none.
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + kPatience;
     while (Clock::now() < deadline && OnX(name(), "xdotool get_num_desktops >/dev/null 2>&1 && echo up").empty())
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -686,7 +690,7 @@ TEST(WindowOnTheScreen, OpensAtTheLargestWholeScaleThatFits) {
     const std::string window = WindowOf(desktop.name(), "window_probe");
     ASSERT_FALSE(window.empty());
     Image shown;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + kPatience;
     do {
       shown = Grab(desktop.name(), window);
       if (shown.width == c.window.w && ShowsTheProbesText(shown, c.picture)) break;
@@ -699,7 +703,7 @@ TEST(WindowOnTheScreen, OpensAtTheLargestWholeScaleThatFits) {
 
     SendKeys(desktop.name(), window, "alt+Return");
     Image toggled;
-    const auto toggleDeadline = Clock::now() + std::chrono::seconds(10);
+    const auto toggleDeadline = Clock::now() + kPatience;
     do {
       toggled = Grab(desktop.name(), window);
       if (toggled.width == c.toggled.w && toggled.height == c.toggled.h) break;
@@ -741,7 +745,7 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheProgramWith255) {
   ASSERT_FALSE(window.empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   X(std::string(CLOSE_WINDOW_PATH) + " " + display_->name() + " " + window);
-  Finished run = probe.Finish(std::chrono::seconds(10));
+  Finished run = probe.Finish(kPatience);
   EXPECT_EQ(run.exitCode, 255) << run.standardError;
   EXPECT_TRUE(X("xdotool search --name '^window_probe$' 2>/dev/null").empty()) << "the window is gone";
 }
