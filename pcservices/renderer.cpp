@@ -1,8 +1,11 @@
 #include "pcservices/renderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "pcservices/scrollback.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_font_data.h"
 
@@ -44,12 +47,16 @@ void LoadFont() {
   Font.Loaded = true;
 }
 
-void RenderText(const VgaSnapshot& vga, int64_t frame, const RenderOptions& options, Picture& picture) {
+// The text screen with `keptRows` rows of 80 cells above it (none for the
+// screen alone), the cursor on its own row.
+void RenderText(const VgaSnapshot& vga, const TextCell* kept, int keptRows, int64_t frame,
+                const RenderOptions& options, Picture& picture) {
   LoadFont();
   const int dots = options.textDotWidth == 8 ? 8 : 9;
+  const int rows = keptRows + kScreenRows;
   picture.width = kScreenColumns * dots;
-  picture.height = kScreenRows * kCellHeight;
-  picture.pixels.assign(static_cast<size_t>(picture.width) * picture.height, 0);
+  picture.height = rows * kCellHeight;
+  picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
   const TextPalette palette = TextPaletteOf(vga.dac.data());
   const bool blinkShown = TextBlinkShown(frame);
 
@@ -59,12 +66,14 @@ void RenderText(const VgaSnapshot& vga, int64_t frame, const RenderOptions& opti
   const int cursorStart = vga.cursorStartLine & 0x1F;
   const int cursorEnd = vga.cursorEndLine & 0x1F;
 
-  for (int row = 0; row < kScreenRows; ++row) {
+  for (int row = 0; row < rows; ++row) {
+    const TextCell* cells = row < keptRows ? kept + static_cast<size_t>(row) * kScreenColumns
+                                           : &vga.cells[static_cast<size_t>(row - keptRows) * kScreenColumns];
     for (int column = 0; column < kScreenColumns; ++column) {
-      const TextCell cell = vga.cells[static_cast<size_t>(row * kScreenColumns + column)];
+      const TextCell cell = cells[column];
       const CellColours colours = CellColoursOf(cell, palette, vga.blinkEnabled, blinkShown);
       const bool lineGraphics = cell.character >= 0xC0 && cell.character <= 0xDF;
-      const bool cursorHere = cursorDrawn && cursor.x == column && cursor.y == row;
+      const bool cursorHere = cursorDrawn && cursor.x == column && cursor.y + keptRows == row;
       for (int line = 0; line < kCellHeight; ++line) {
         uint32_t* out = &picture.pixels[static_cast<size_t>(row * kCellHeight + line) * picture.width + column * dots];
         uint8_t bits = colours.glyphShown ? Font.Glyphs[cell.character][line] : 0;
@@ -128,7 +137,47 @@ void RenderSnapshot(const VgaSnapshot& snapshot, int64_t frameNumber, const Rend
   if (snapshot.mode == kVideoMode13h)
     RenderMode13h(snapshot, picture);
   else
-    RenderText(snapshot, frameNumber, options, picture);
+    RenderText(snapshot, nullptr, 0, frameNumber, options, picture);
+}
+
+void RenderTallSnapshot(const VgaSnapshot& snapshot, const std::vector<TextCell>& keptRows, int64_t frameNumber,
+                        const RenderOptions& options, Picture& picture) {
+  if (snapshot.mode == kVideoMode13h)
+    RenderMode13h(snapshot, picture);
+  else
+    RenderText(snapshot, keptRows.data(), static_cast<int>(keptRows.size() / kScreenColumns), frameNumber, options,
+               picture);
+}
+
+void TakeKeptRows(std::vector<TextCell>& rows) {
+  const int count = KeptRowCount();
+  rows.resize(static_cast<size_t>(count) * kScreenColumns);
+  for (int i = 0; i < count; ++i)
+    std::memcpy(&rows[static_cast<size_t>(i) * kScreenColumns], KeptRow(i), kScreenColumns * sizeof(TextCell));
+}
+
+int ScrollBackLimit(const VgaSnapshot& snapshot) { return snapshot.mode == kVideoMode13h ? 0 : KeptRowCount(); }
+
+int TakeScrolledSnapshot(VgaSnapshot& snapshot, int rows) {
+  TakeVgaSnapshot(snapshot);
+  rows = std::clamp(rows, 0, ScrollBackLimit(snapshot));
+  if (rows == 0) return 0;
+  // The screen's top rows move down; the kept rows fill the top, the
+  // newest lowest.
+  const int kept = KeptRowCount();
+  std::array<TextCell, kTextScreenCells> view;
+  for (int row = 0; row < kScreenRows; ++row) {
+    const TextCell* from =
+        row < rows ? KeptRow(kept - rows + row) : &snapshot.cells[static_cast<size_t>(row - rows) * kScreenColumns];
+    std::copy(from, from + kScreenColumns, view.begin() + row * kScreenColumns);
+  }
+  snapshot.cells = view;
+  snapshot.cursorShown = false;
+  // The marker: how far back the view stands, of how many rows.
+  const std::string marker = "[" + std::to_string(rows) + "/" + std::to_string(kept) + "]";
+  TextCell* at = snapshot.cells.data() + kScreenColumns - marker.size();
+  for (char c : marker) *at++ = TextCell{static_cast<uint8_t>(c), kScrollMarkerAttribute};
+  return rows;
 }
 
 void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture) {

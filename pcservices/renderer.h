@@ -102,6 +102,25 @@ inline CellColours CellColoursOf(TextCell cell, const TextPalette& palette, bool
 // Renders a snapshot with the blink phases of the given frame.
 void RenderSnapshot(const VgaSnapshot& snapshot, int64_t frameNumber, const RenderOptions& options,
                     Picture& picture);
+// The rows kept above the screen (scrollback.h), copied out of the
+// machine: 80 cells a row, the oldest first.
+void TakeKeptRows(std::vector<TextCell>& rows);
+// The screen with the kept rows above it, as one tall picture: every row
+// rendered as the screen's are, the cursor on its own row. Mode 0x13 has
+// no kept rows.
+void RenderTallSnapshot(const VgaSnapshot& snapshot, const std::vector<TextCell>& keptRows, int64_t frameNumber,
+                        const RenderOptions& options, Picture& picture);
+
+// A frontend's view scrolled back over the kept rows, as a snapshot to
+// show like any other: the screen `rows` rows lower, the kept rows above
+// it, no cursor, and at the top right a marker "[ROWS/KEPT]" in black on
+// light grey. The rows are clamped to those that can be scrolled back to
+// (ScrollBackLimit); the view is taken at the rows returned, 0 being the
+// live screen.
+int TakeScrolledSnapshot(VgaSnapshot& snapshot, int rows);
+int ScrollBackLimit(const VgaSnapshot& snapshot);
+inline constexpr uint8_t kScrollMarkerAttribute = 0x70;
+
 // Renders the machine as it stands.
 void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture);
 
