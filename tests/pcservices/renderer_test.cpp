@@ -168,6 +168,45 @@ TEST_F(RendererTest, TallPicturesHaveTheKeptRowsAboveTheScreenAsItIs) {
   EXPECT_EQ(Dots(shown, 1, 2, 5, kLightGrey), "##.###...");  // row 1, light grey
 }
 
+// The palette pictures that files store are the same pictures: each pixel
+// is its colour's place among the snapshot's colours, band by band.
+TEST_F(RendererTest, PalettePicturesInBandsAreThePicturesThemselves) {
+  WriteNumberedLines(40);
+  ShowHardwareCursor();
+  WriteDac(4, 63, 10, 0);  // the colours come from the DAC
+  auto vga = std::make_unique<VgaSnapshot>();
+  std::vector<TextCell> kept;
+  struct Case {
+    const char* name;
+    int frame, dots, mode;
+  };
+  for (const Case& c : {Case{"blink shown, cursor on", 0, 9, 3}, Case{"blink hidden, cursor off", 24, 9, 3},
+                        Case{"8-dot cells", 0, 8, 3}, Case{"mode 0x13", 0, 9, 0x13}}) {
+    SCOPED_TRACE(c.name);
+    if (c.mode == 0x13) {
+      SetVideoMode(0x13);
+      for (int i = 0; i < 64000; i += 97) {
+        const uint8_t index = static_cast<uint8_t>(i / 250);
+        WriteFrameBuffer(static_cast<size_t>(i), &index, 1);
+      }
+    }
+    TakeVgaSnapshot(*vga);
+    TakeKeptRows(kept);
+    Picture whole;
+    RenderTallSnapshot(*vga, kept, c.frame, RenderOptions{c.dots}, whole);
+    const std::vector<uint32_t> colours = PictureColoursOf(*vga);
+    const int bands = TallTextRows(*vga, kept);
+    EXPECT_EQ(bands, c.mode == 0x13 ? 1 : 40);
+    IndexedPicture band;
+    for (int b = 0; b < bands; ++b) {
+      RenderTallRows(*vga, kept, b, 1, c.frame, RenderOptions{c.dots}, band);
+      ASSERT_EQ(band.width, whole.width);
+      for (size_t i = 0; i < band.pixels.size(); ++i)
+        ASSERT_EQ(colours[band.pixels[i]], whole.pixels[b * band.pixels.size() + i]) << "band " << b << " pixel " << i;
+    }
+  }
+}
+
 TEST_F(RendererTest, ScrolledViewsShowTheKeptRowsAboveTheScreenWithAMarker) {
   WriteNumberedLines(60);  // 35 kept, rows 35 to 59 on the screen
   ShowHardwareCursor();
