@@ -228,11 +228,11 @@ void TakeKeptRows(std::vector<TextCell>& rows) {
     std::memcpy(&rows[static_cast<size_t>(i) * kScreenColumns], KeptRow(i), kScreenColumns * sizeof(TextCell));
 }
 
-int ScrollBackLimit(const VgaSnapshot& snapshot) { return snapshot.mode == kVideoMode13h ? 0 : KeptRowCount(); }
+int ScrollBackLimit() { return CurrentVideoMode() == kVideoMode13h ? 0 : KeptRowCount(); }
 
 int TakeScrolledSnapshot(VgaSnapshot& snapshot, int rows) {
   TakeVgaSnapshot(snapshot);
-  rows = std::clamp(rows, 0, ScrollBackLimit(snapshot));
+  rows = std::clamp(rows, 0, ScrollBackLimit());
   if (rows == 0) return 0;
   // The screen's top rows move down; the kept rows fill the top, the
   // newest lowest.

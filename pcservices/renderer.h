@@ -134,10 +134,10 @@ std::vector<uint32_t> PictureColoursOf(const VgaSnapshot& snapshot);
 // show like any other: the screen `rows` rows lower, the kept rows above
 // it, no cursor, and at the top right a marker "[ROWS/KEPT]" in black on
 // light grey. The rows are clamped to those that can be scrolled back to
-// (ScrollBackLimit); the view is taken at the rows returned, 0 being the
-// live screen.
+// (ScrollBackLimit: the kept rows, none in mode 0x13); the view is taken at
+// the rows returned, 0 being the live screen.
 int TakeScrolledSnapshot(VgaSnapshot& snapshot, int rows);
-int ScrollBackLimit(const VgaSnapshot& snapshot);
+int ScrollBackLimit();
 inline constexpr uint8_t kScrollMarkerAttribute = 0x70;
 
 // Renders the machine as it stands.
