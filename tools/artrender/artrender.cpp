@@ -147,18 +147,12 @@ std::string PictureNameOf(const std::string& folder, const std::string& path) {
   return folder + "/" + name + ".png";
 }
 
-std::string InUtf8(const std::string& cp437) {
-  std::string text;
-  for (char c : cp437) AppendUtf8(text, Cp437ToUnicode(static_cast<uint8_t>(c)));
-  return text;
-}
-
 std::vector<PngText> TextChunksOf(const std::optional<SauceRecord>& sauce) {
   std::vector<PngText> texts;
   if (!sauce) return texts;
   for (const auto& [keyword, field] : {std::pair{"Title", &SauceRecord::title}, std::pair{"Author", &SauceRecord::author},
                                        std::pair{"Group", &SauceRecord::group}})
-    if (!((*sauce).*field).empty()) texts.push_back(PngText{keyword, InUtf8((*sauce).*field)});
+    if (!((*sauce).*field).empty()) texts.push_back(PngText{keyword, Cp437ToUtf8((*sauce).*field)});
   return texts;
 }
 
