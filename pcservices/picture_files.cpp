@@ -10,6 +10,11 @@
 
 namespace {
 
+// Of zlib's levels, 2 is the quickest on screens (quicker than 1, which
+// finds shorter matches and writes more), at less than twice the size of
+// the smallest.
+constexpr int kCompressionLevel = 2;
+
 void PackRow(const uint8_t* pixels, int width, int bits, png_byte* row) {
   if (bits == 8) {
     std::copy(pixels, pixels + width, row);
@@ -19,8 +24,6 @@ void PackRow(const uint8_t* pixels, int width, int bits, png_byte* row) {
   for (size_t i = 0; i < pairs; ++i) row[i] = static_cast<png_byte>(pixels[2 * i] << 4 | pixels[2 * i + 1]);
   if (width % 2 != 0) row[pairs] = static_cast<png_byte>(pixels[width - 1] << 4);
 }
-
-constexpr int kCompressionLevel = 2;
 
 }  // namespace
 
@@ -39,7 +42,7 @@ bool EncodeSnapshotPng(const VgaSnapshot& snapshot, const std::vector<TextCell>&
   for (const PngText& text : texts) {
     png_text chunk{};
     // A text beyond ASCII goes into an international chunk, in UTF-8.
-    const bool ascii = std::all_of(text.text.begin(), text.text.end(), [](char c) { return c >= 0; });
+    const bool ascii = std::all_of(text.text.begin(), text.text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     chunk.compression = ascii ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
     chunk.key = const_cast<char*>(text.keyword.c_str());
     chunk.text = const_cast<char*>(text.text.c_str());
@@ -64,9 +67,7 @@ bool EncodeSnapshotPng(const VgaSnapshot& snapshot, const std::vector<TextCell>&
         static_cast<std::string*>(png_get_io_ptr(to))->append(reinterpret_cast<const char*>(data), count);
       },
       nullptr);
-  // Palette rows compress best unfiltered. Of zlib's levels, 2 is the
-  // quickest on screens (quicker than 1, which finds shorter matches and
-  // writes more), at less than twice the size of the smallest.
+  // Palette rows compress best unfiltered.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, kCompressionLevel);
   png_set_IHDR(png, info, static_cast<png_uint_32>(band.width), static_cast<png_uint_32>(band.height * bands), bits,

@@ -179,12 +179,14 @@ struct PictureJob {
   std::vector<TextCell> kept;
   std::vector<PngText> texts;
   std::string path;
+  size_t number = 0;  // the file's place on the command line
 };
 
-PictureJob PlayedPicture(std::vector<PngText> texts, std::string path) {
+PictureJob PlayedPicture(std::vector<PngText> texts, std::string path, size_t number) {
   PictureJob job;
   job.texts = std::move(texts);
   job.path = std::move(path);
+  job.number = number;
   TakeVgaSnapshot(*job.screen);
   job.screen->cursorShown = false;
   TakeKeptRows(job.kept);
@@ -192,9 +194,11 @@ PictureJob PlayedPicture(std::vector<PngText> texts, std::string path) {
 }
 
 // Written under a temporary name and renamed when whole, so that a failure
-// leaves no cut-off picture.
-bool WritePicture(const std::string& path, const std::string& png, std::string& why) {
-  const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+// leaves no cut-off picture. The name is the job's own: two files of one
+// name in different folders are written at the same time.
+bool WritePicture(const PictureJob& job, const std::string& png, std::string& why) {
+  const std::string& path = job.path;
+  const std::string temporary = path + "." + std::to_string(getpid()) + "." + std::to_string(job.number) + ".tmp";
   if (WriteWholeFile(temporary, png, why) && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
   if (why.empty()) why = std::strerror(errno);
   unlink(temporary.c_str());
@@ -208,7 +212,7 @@ void MakePicture(const PictureJob& job, int dots, std::string& png) {
   std::string why;
   if (!EncodeSnapshotPng(*job.screen, job.kept, 0, RenderOptions{dots}, job.texts, png))
     why = "the picture cannot be encoded";
-  else if (WritePicture(job.path, png, why))
+  else if (WritePicture(job, png, why))
     return;
   ReportFailure("write", job.path, why);
 }
@@ -293,7 +297,7 @@ int main(int argc, char** argv) {
     }
     const std::optional<SauceRecord> sauce = ReadSauce(art);
     PlayArt(art, options.ice || (sauce && UsesIceColours(*sauce)));
-    HandToWorkers(PlayedPicture(TextChunksOf(sauce), PictureNameOf(options.folder, path)));
+    HandToWorkers(PlayedPicture(TextChunksOf(sauce), PictureNameOf(options.folder, path), i));
   }
   FinishWorkers();
   ClearProgress();
