@@ -17,10 +17,16 @@
 #     loads (LD_DEBUG=files). No peer.
 #   - art to PNG: art files of 4 KB, 40 KB and 400 KB cut from the demo
 #     pack's two tall pieces over and over, as one long piece that scrolls,
-#     the whole process; against ansilove on the same files, which draws
-#     the whole piece as one tall picture. Ours is
-#     $BENCH_RENDER ART.ANS OUT.png where that is set; else the viewer,
-#     headless, plays the file and takes a shot of the screen it leaves.
+#     the whole process; against ansilove -b 9 (9-dot cells) on the same
+#     files. Both draw the whole piece as one tall picture. Ours is
+#     $BENCH_RENDER -o OUT ART.ANS, by default the build's artrender; where
+#     there is none, the viewer, headless, plays the file and takes a tall
+#     shot.
+#   - art to PNG, 1000 pieces of 4 to 40 KB cut from the demo pack's twelve
+#     pieces: one run of the renderer on all of them against ansilove run
+#     once per file (BENCH_SLOW_RUNS runs, 1 by default: ansilove takes
+#     most of a minute); and the renderer's peak memory (GNU time's maximum
+#     resident set) for 10, 100 and 1000 of them.
 #   - window, first frame: from the start to the first picture on the
 #     screen of a virtual X server of our own (bench/window's first_frame:
 #     the first rectangle drawn with a pixel that is not black); the viewer
@@ -31,8 +37,8 @@
 #   - window, memory: resident memory 2 s after the first frame, the viewer
 #     having passed its opening screen to the menu, dosbox at its prompt.
 #
-# Needs: hyperfine, Xvfb for the window rows, the build's programs (a
-# Release build for figures worth keeping). Each peer (libvterm's feeder,
+# Needs: hyperfine, GNU time (/usr/bin/time), Xvfb for the window rows, the
+# build's programs (a Release build for figures worth keeping). Each peer (libvterm's feeder,
 # ansilove, dosbox) is used where it is there, its column says "not
 # installed" where not. Sound goes to SDL_AUDIODRIVER (default: dummy) for
 # both the viewer and dosbox.
@@ -41,7 +47,10 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
 runs=${BENCH_RUNS:-5}
+slow_runs=${BENCH_SLOW_RUNS:-1}
 artview=$build/artview/artview
+renderer=${BENCH_RENDER:-$build/tools/artrender/artrender}
+[ -n "${BENCH_RENDER:-}" ] || [ -x "$renderer" ] || renderer=
 pack_art_file=$build/bench/ansi/pack_art_file
 vterm_feed=$build/bench/ansi/vterm_feed
 first_frame=$build/bench/window/first_frame
@@ -66,13 +75,15 @@ trap 'exit 130' INT TERM
 # median_ms FOLDER COMMAND [HYPERFINE_OPTION...]: the median wall-clock
 # milliseconds of the whole command run in FOLDER, or nothing (and a line on
 # standard error) when it fails. hyperfine starts it without a shell; keep
-# commas out of it.
+# commas out of it. MEDIAN_RUNS and MEDIAN_WARMUP, when set, stand for the
+# runs and the one warm-up run.
 median_ms() {
   folder=$1
   line=$2
   shift 2
   csv=$scratch/times.csv
-  if (cd "$folder" && hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$csv" "$@" "$line" \
+  if (cd "$folder" && hyperfine -N --style none --warmup "${MEDIAN_WARMUP:-1}" --runs "${MEDIAN_RUNS:-$runs}" \
+    --export-csv "$csv" "$@" "$line" \
     >/dev/null 2>"$scratch/hyperfine.err"); then
     awk -F, 'NR == 2 { printf "%.1f", $4 * 1000 }' "$csv"
   else
@@ -140,25 +151,57 @@ printf '%-34s %s shared libraries loaded\n' "" "$libraries"
 render=$scratch/render
 mkdir -p "$render/out"
 printf 'Side by side\r\n#B\r\nART.ANS,A piece of the demo pack\r\n' >"$render/CONFIG.DAT"
-printf 'key Space\nidle\nkey Enter\nidle\nshot art\nkey Esc\nidle\nkey q\n' >"$scratch/shot.scenario"
+printf 'key Space\nidle\nkey Enter\nidle\nshot ART tall\nkey Esc\nidle\nkey q\n' >"$scratch/shot.scenario"
 for kb in 4 40 400; do
   "$pack_art_file" "$render/ART.ANS" $((kb * 1024)) TOWER.ANS DEEPSEA.ANS
-  rm -f "$render/out/art.png" "$render/ART.png"
-  if [ -n "${BENCH_RENDER:-}" ]; then
-    ours=$(median_ms "$render" "$BENCH_RENDER ART.ANS out/art.png")
+  rm -f "$render/out/ART.png" "$render/ART.png"
+  if [ -n "$renderer" ]; then
+    ours=$(median_ms "$render" "$renderer -o out ART.ANS")
   else
     ours=$(PCSERVICES_DISPLAY=headless PCSERVICES_SCRIPT="$scratch/shot.scenario" PCSERVICES_OUT="$render/out" \
       median_ms "$render" "'$artview'")
   fi
-  [ -s "$render/out/art.png" ] || ours=
+  [ -s "$render/out/ART.png" ] || ours=
   if command -v ansilove >/dev/null; then
-    peer=$(median_ms "$render" "ansilove -q -o ART.png ART.ANS")
+    peer=$(median_ms "$render" "ansilove -q -b 9 -o ART.png ART.ANS")
     [ -s "$render/ART.png" ] || peer=
   else
     peer=missing
   fi
   row "art to PNG, $kb KB" "$ours" ansilove "$peer"
 done
+
+# A thousand pieces of 4 to 40 KB, in one run of the renderer and in one
+# ansilove process each.
+if [ -n "$renderer" ]; then
+  pieces=$scratch/pieces
+  mkdir -p "$pieces/art" "$pieces/ours" "$pieces/peer"
+  i=0
+  while [ $i -lt 1000 ]; do
+    "$pack_art_file" "$pieces/art/$(printf 'P%04d' $i).ANS" $((4096 + i * 7919 % 36865))
+    i=$((i + 1))
+  done
+  printf '%s -o ours art/*.ANS\n' "'$renderer'" >"$pieces/ours.sh"
+  printf 'for f in art/*.ANS; do ansilove -q -b 9 -o "peer/${f#art/}.png" "$f"; done\n' >"$pieces/peer.sh"
+  ours=$(MEDIAN_RUNS=$slow_runs MEDIAN_WARMUP=0 median_ms "$pieces" "sh ours.sh")
+  [ "$(ls "$pieces/ours" | wc -l)" -eq 1000 ] || ours=
+  if command -v ansilove >/dev/null; then
+    peer=$(MEDIAN_RUNS=$slow_runs MEDIAN_WARMUP=0 median_ms "$pieces" "sh peer.sh")
+    [ "$(ls "$pieces/peer" | wc -l)" -eq 1000 ] || peer=
+  else
+    peer=missing
+  fi
+  row "art to PNG, 1000 pieces of 4-40 KB" "$ours" "ansilove, once a file" "$peer"
+  # Peak memory as the count grows: the pieces' first 10, 100 and all.
+  memory=
+  [ -x /usr/bin/time ] || echo "renderer memory skipped: it needs GNU time (Debian: time)"
+  [ -x /usr/bin/time ] && for count in 10 100 1000; do
+    kb=$(cd "$pieces" && ls art/*.ANS | head -n $count | xargs /usr/bin/time -f %M "$renderer" -o ours 2>&1 >/dev/null |
+      tail -n 1)
+    memory="$memory${memory:+ / }$(awk -v k="$kb" 'BEGIN { printf "%.1f", k / 1024 }')"
+  done
+  [ -n "$memory" ] && printf '%-34s %s MB for 10 / 100 / 1000 pieces\n' "art to PNG: renderer memory" "$memory"
+fi
 
 # The window, on a virtual X server of our own with a black screen.
 if ! command -v Xvfb >/dev/null || [ ! -x "$first_frame" ]; then

@@ -75,6 +75,12 @@ std::string Utf8ToCp437(std::string_view utf8) {
   return text;
 }
 
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string text;
+  for (char c : cp437) AppendUtf8(text, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return text;
+}
+
 char32_t DecodeUtf8(std::string_view text, size_t& pos) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(pos++);

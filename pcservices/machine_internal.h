@@ -39,6 +39,12 @@ void ResetSpeaker();
 void ResetConsoleState();
 void ResetDosFiles();
 void ResetHeap();
+void ResetKeptRows();
+
+// The console's kept rows (scrollback.h): row 0 of the screen, columns left
+// to right (0-based), as a scroll moves it off the top; and a mode set.
+void KeepRowLeavingTop(int left, int right);
+void ForgetKeptRows();
 
 // The ports each device answers, as the I/O port dispatch hands them on.
 bool IsVgaPort(uint16_t port);

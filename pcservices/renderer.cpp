@@ -1,8 +1,12 @@
 #include "pcservices/renderer.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "pcservices/scrollback.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_font_data.h"
 
@@ -44,32 +48,54 @@ void LoadFont() {
   Font.Loaded = true;
 }
 
-void RenderText(const VgaSnapshot& vga, int64_t frame, const RenderOptions& options, Picture& picture) {
-  LoadFont();
-  const int dots = options.textDotWidth == 8 ? 8 : 9;
-  picture.width = kScreenColumns * dots;
-  picture.height = kScreenRows * kCellHeight;
-  picture.pixels.assign(static_cast<size_t>(picture.width) * picture.height, 0);
-  const TextPalette palette = TextPaletteOf(vga.dac.data());
-  const bool blinkShown = TextBlinkShown(frame);
+// The eight dots of a glyph line as bytes, 0xFF where a bit is set (the
+// leftmost dot first in memory): a line of one-byte pixels is then one
+// 64-bit store.
+constexpr std::array<uint64_t, 256> kDotMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits)
+    for (int dot = 0; dot < 8; ++dot)
+      if (bits & (0x80 >> dot)) masks[bits] |= uint64_t{0xFF} << (8 * dot);
+  return masks;
+}();
+static_assert(std::endian::native == std::endian::little, "the dot masks are laid out for a little-endian host");
 
+// Rows firstRow to firstRow + rows - 1 of the text screen with `keptRows`
+// rows of 80 cells above it (none for the screen alone), the cursor on its
+// own row, into pixels of `dots` * 80 a line. The pixels are what
+// coloursOf(cell) gives a cell's two colours: RGB, or colour numbers.
+template <typename Pixel, typename ColoursOfCell>
+void DrawTextRows(const VgaSnapshot& vga, const TextCell* kept, int keptRows, int firstRow, int rows, int64_t frame,
+                  int dots, Pixel* pixels, ColoursOfCell coloursOf) {
+  LoadFont();
+  const int width = kScreenColumns * dots;
   const BiosCursor cursor = vga.cursor;
   const bool cursorDrawn = vga.cursorShown && CursorBlinkOn(frame) && cursor.x >= 0 && cursor.x < kScreenColumns &&
                            cursor.y >= 0 && cursor.y < kScreenRows;
   const int cursorStart = vga.cursorStartLine & 0x1F;
   const int cursorEnd = vga.cursorEndLine & 0x1F;
 
-  for (int row = 0; row < kScreenRows; ++row) {
+  for (int bandRow = 0; bandRow < rows; ++bandRow) {
+    const int row = firstRow + bandRow;
+    const TextCell* cells = row < keptRows ? kept + static_cast<size_t>(row) * kScreenColumns
+                                           : &vga.cells[static_cast<size_t>(row - keptRows) * kScreenColumns];
     for (int column = 0; column < kScreenColumns; ++column) {
-      const TextCell cell = vga.cells[static_cast<size_t>(row * kScreenColumns + column)];
-      const CellColours colours = CellColoursOf(cell, palette, vga.blinkEnabled, blinkShown);
+      const TextCell cell = cells[column];
+      const auto colours = coloursOf(cell);
       const bool lineGraphics = cell.character >= 0xC0 && cell.character <= 0xDF;
-      const bool cursorHere = cursorDrawn && cursor.x == column && cursor.y == row;
+      const bool cursorHere = cursorDrawn && cursor.x == column && cursor.y + keptRows == row;
       for (int line = 0; line < kCellHeight; ++line) {
-        uint32_t* out = &picture.pixels[static_cast<size_t>(row * kCellHeight + line) * picture.width + column * dots];
+        Pixel* out = &pixels[static_cast<size_t>(bandRow * kCellHeight + line) * width + column * dots];
         uint8_t bits = colours.glyphShown ? Font.Glyphs[cell.character][line] : 0;
         if (cursorHere && line >= cursorStart && line <= cursorEnd) bits = 0xFF;
-        for (int dot = 0; dot < 8; ++dot) out[dot] = (bits & (0x80 >> dot)) ? colours.foreground : colours.background;
+        if constexpr (sizeof(Pixel) == 1) {
+          const uint64_t mask = kDotMasks[bits];
+          const uint64_t line8 = (colours.foreground * 0x0101010101010101u & mask) |
+                                 (colours.background * 0x0101010101010101u & ~mask);
+          std::memcpy(out, &line8, 8);
+        } else {
+          for (int dot = 0; dot < 8; ++dot) out[dot] = (bits & (0x80 >> dot)) ? colours.foreground : colours.background;
+        }
         if (dots == 9) {
           bool ninthOn = (cursorHere && line >= cursorStart && line <= cursorEnd) || (lineGraphics && (bits & 1));
           out[8] = ninthOn ? colours.foreground : colours.background;
@@ -77,6 +103,20 @@ void RenderText(const VgaSnapshot& vga, int64_t frame, const RenderOptions& opti
       }
     }
   }
+}
+
+int DotsOf(const RenderOptions& options) { return options.textDotWidth == 8 ? 8 : 9; }
+
+void RenderText(const VgaSnapshot& vga, const TextCell* kept, int keptRows, int firstRow, int rows, int64_t frame,
+                const RenderOptions& options, Picture& picture) {
+  const int dots = DotsOf(options);
+  picture.width = kScreenColumns * dots;
+  picture.height = rows * kCellHeight;
+  picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+  const TextPalette palette = TextPaletteOf(vga.dac.data());
+  const bool blinkShown = TextBlinkShown(frame);
+  DrawTextRows(vga, kept, keptRows, firstRow, rows, frame, dots, picture.pixels.data(),
+               [&](TextCell cell) { return CellColoursOf(cell, palette, vga.blinkEnabled, blinkShown); });
 }
 
 void RenderMode13h(const VgaSnapshot& vga, Picture& picture) {
@@ -128,7 +168,88 @@ void RenderSnapshot(const VgaSnapshot& snapshot, int64_t frameNumber, const Rend
   if (snapshot.mode == kVideoMode13h)
     RenderMode13h(snapshot, picture);
   else
-    RenderText(snapshot, frameNumber, options, picture);
+    RenderText(snapshot, nullptr, 0, 0, kScreenRows, frameNumber, options, picture);
+}
+
+void RenderTallSnapshot(const VgaSnapshot& snapshot, const std::vector<TextCell>& keptRows, int64_t frameNumber,
+                        const RenderOptions& options, Picture& picture) {
+  if (snapshot.mode == kVideoMode13h)
+    RenderMode13h(snapshot, picture);
+  else
+    RenderText(snapshot, keptRows.data(), static_cast<int>(keptRows.size() / kScreenColumns), 0,
+               TallTextRows(snapshot, keptRows), frameNumber, options, picture);
+}
+
+int TallTextRows(const VgaSnapshot& snapshot, const std::vector<TextCell>& keptRows) {
+  if (snapshot.mode == kVideoMode13h) return 1;
+  return static_cast<int>(keptRows.size() / kScreenColumns) + kScreenRows;
+}
+
+void RenderTallRows(const VgaSnapshot& snapshot, const std::vector<TextCell>& keptRows, int firstRow, int rowCount,
+                    int64_t frameNumber, const RenderOptions& options, IndexedPicture& band) {
+  if (snapshot.mode == kVideoMode13h) {
+    band.width = kFrameBufferWidth;
+    band.height = kFrameBufferHeight;
+    band.pixels.assign(snapshot.frameBuffer.begin(), snapshot.frameBuffer.end());
+    return;
+  }
+  const int dots = DotsOf(options);
+  band.width = kScreenColumns * dots;
+  band.height = rowCount * kCellHeight;
+  band.pixels.resize(static_cast<size_t>(band.width) * band.height);
+  const bool blinkShown = TextBlinkShown(frameNumber);
+  struct ColourNumbers {
+    uint8_t foreground, background;
+    bool glyphShown;
+  };
+  DrawTextRows(snapshot, keptRows.data(), static_cast<int>(keptRows.size() / kScreenColumns), firstRow, rowCount,
+               frameNumber, dots, band.pixels.data(), [&](TextCell cell) {
+                 return ColourNumbers{static_cast<uint8_t>(cell.Foreground()),
+                                      static_cast<uint8_t>(BackgroundColourOf(cell, snapshot.blinkEnabled)),
+                                      GlyphShownOf(cell, snapshot.blinkEnabled, blinkShown)};
+               });
+}
+
+std::vector<uint32_t> PictureColoursOf(const VgaSnapshot& snapshot) {
+  std::vector<uint32_t> colours;
+  if (snapshot.mode == kVideoMode13h) {
+    for (int i = 0; i < kPaletteEntries; ++i) colours.push_back(DacColour(snapshot.dac.data(), i));
+  } else {
+    const TextPalette palette = TextPaletteOf(snapshot.dac.data());
+    colours.assign(palette.rgb, palette.rgb + 16);
+  }
+  return colours;
+}
+
+void TakeKeptRows(std::vector<TextCell>& rows) {
+  const int count = KeptRowCount();
+  rows.resize(static_cast<size_t>(count) * kScreenColumns);
+  for (int i = 0; i < count; ++i)
+    std::memcpy(&rows[static_cast<size_t>(i) * kScreenColumns], KeptRow(i), kScreenColumns * sizeof(TextCell));
+}
+
+int ScrollBackLimit() { return CurrentVideoMode() == kVideoMode13h ? 0 : KeptRowCount(); }
+
+int TakeScrolledSnapshot(VgaSnapshot& snapshot, int rows) {
+  TakeVgaSnapshot(snapshot);
+  rows = std::clamp(rows, 0, ScrollBackLimit());
+  if (rows == 0) return 0;
+  // The screen's top rows move down; the kept rows fill the top, the
+  // newest lowest.
+  const int kept = KeptRowCount();
+  std::array<TextCell, kTextScreenCells> view;
+  for (int row = 0; row < kScreenRows; ++row) {
+    const TextCell* from =
+        row < rows ? KeptRow(kept - rows + row) : &snapshot.cells[static_cast<size_t>(row - rows) * kScreenColumns];
+    std::copy(from, from + kScreenColumns, view.begin() + row * kScreenColumns);
+  }
+  snapshot.cells = view;
+  snapshot.cursorShown = false;
+  // The marker: how far back the view stands, of how many rows.
+  const std::string marker = "[" + std::to_string(rows) + "/" + std::to_string(kept) + "]";
+  TextCell* at = snapshot.cells.data() + kScreenColumns - marker.size();
+  for (char c : marker) *at++ = TextCell{static_cast<uint8_t>(c), kScrollMarkerAttribute};
+  return rows;
 }
 
 void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture) {

@@ -94,14 +94,52 @@ struct CellColours {
 inline int BackgroundColourOf(TextCell cell, bool blinkEnabled) {
   return blinkEnabled ? cell.Background() : cell.attribute >> 4;
 }
+inline bool GlyphShownOf(TextCell cell, bool blinkEnabled, bool blinkShown) {
+  return !blinkEnabled || !cell.Blinks() || blinkShown;
+}
 inline CellColours CellColoursOf(TextCell cell, const TextPalette& palette, bool blinkEnabled, bool blinkShown) {
   return {palette.rgb[cell.Foreground()], palette.rgb[BackgroundColourOf(cell, blinkEnabled)],
-          !blinkEnabled || !cell.Blinks() || blinkShown};
+          GlyphShownOf(cell, blinkEnabled, blinkShown)};
 }
 
 // Renders a snapshot with the blink phases of the given frame.
 void RenderSnapshot(const VgaSnapshot& snapshot, int64_t frameNumber, const RenderOptions& options,
                     Picture& picture);
+// The rows kept above the screen (scrollback.h), copied out of the
+// machine: 80 cells a row, the oldest first.
+void TakeKeptRows(std::vector<TextCell>& rows);
+// The screen with the kept rows above it, as one tall picture: every row
+// rendered as the screen's are, the cursor on its own row. Mode 0x13 has
+// no kept rows.
+void RenderTallSnapshot(const VgaSnapshot& snapshot, const std::vector<TextCell>& keptRows, int64_t frameNumber,
+                        const RenderOptions& options, Picture& picture);
+// The same picture as places in a palette, band by band, for pictures too
+// tall to hold whole and for files that store a palette: its text rows
+// from firstRow on (0 the oldest kept row), rowCount of them, as a picture
+// of rowCount * kCellHeight lines. A pixel is its colour's place in
+// PictureColoursOf(snapshot): every colour the snapshot can show, the 16
+// text colours or the 256 of the DAC in mode 0x13, whose one band is the
+// whole picture.
+struct IndexedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // row-major
+};
+int TallTextRows(const VgaSnapshot& snapshot, const std::vector<TextCell>& keptRows);
+void RenderTallRows(const VgaSnapshot& snapshot, const std::vector<TextCell>& keptRows, int firstRow, int rowCount,
+                    int64_t frameNumber, const RenderOptions& options, IndexedPicture& band);
+std::vector<uint32_t> PictureColoursOf(const VgaSnapshot& snapshot);
+
+// A frontend's view scrolled back over the kept rows, as a snapshot to
+// show like any other: the screen `rows` rows lower, the kept rows above
+// it, no cursor, and at the top right a marker "[ROWS/KEPT]" in black on
+// light grey. The rows are clamped to those that can be scrolled back to
+// (ScrollBackLimit: the kept rows, none in mode 0x13); the view is taken at
+// the rows returned, 0 being the live screen.
+int TakeScrolledSnapshot(VgaSnapshot& snapshot, int rows);
+int ScrollBackLimit();
+inline constexpr uint8_t kScrollMarkerAttribute = 0x70;
+
 // Renders the machine as it stands.
 void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture);
 

@@ -33,8 +33,10 @@ void StoreCell(int x, int y, uint8_t ch, uint8_t attribute) {
 }
 
 // Scrolls the rectangle of rows top..bottom, columns left..right (0-based)
-// up by one row and blanks its bottom row in the given attribute.
+// up by one row and blanks its bottom row in the given attribute. A row
+// that leaves the top of the screen is kept for the hosts.
 void ScrollUp(int left, int top, int right, int bottom, uint8_t attribute) {
+  if (top == 0) KeepRowLeavingTop(left, right);
   const size_t width = static_cast<size_t>(right - left + 1) * 2;
   if (width == kTextRowBytes)  // whole rows lie one after the other
     MoveTextCells(CellOffset(0, top), CellOffset(0, top + 1), width * static_cast<size_t>(bottom - top));
@@ -100,7 +102,10 @@ void CheckBreak() {
 
 }  // namespace
 
-void ResetConsoleState() { Console = ConsoleState{}; }
+void ResetConsoleState() {
+  Console = ConsoleState{};
+  ResetKeptRows();
+}
 
 uint8_t CurrentAttribute() { return Console.Attribute; }
 void SetCurrentAttribute(uint8_t attribute) { Console.Attribute = attribute; }

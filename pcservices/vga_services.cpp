@@ -215,8 +215,10 @@ void SetVideoMode(int mode) {
   NoteProgramActivity();
   bool wasShown = HardwareCursorShown();
   Vga.Mode = mode == kVideoMode13h ? kVideoMode13h : kVideoModeText;
-  // The card has one memory behind both screens: a mode set clears it all.
+  // The card has one memory behind both screens: a mode set clears it all,
+  // and the rows kept above the old screen belong to no screen now.
   ClearTextCells();
+  ForgetKeptRows();
   std::memset(Vga.FrameBuffer, 0, sizeof Vga.FrameBuffer);
   if (Vga.Mode == kVideoMode13h) {
     Default256ColourPalette(Vga.Dac);

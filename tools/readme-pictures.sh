@@ -1,8 +1,8 @@
 #!/bin/sh
 # Makes the pictures of the README from the demo pack with the headless
-# machine: the opening screen, the menu, a piece of art, the menu of a pack
-# catalogued by artcatalogue, a frame of each intro, and an animated GIF of
-# each intro from a run of shots.
+# machine: the opening screen, the menu, a piece of art, the lighthouse whole
+# as artrender draws it, the menu of a pack catalogued by artcatalogue, a
+# frame of each intro, and an animated GIF of each intro from a run of shots.
 # Usage: tools/readme-pictures.sh [BUILD_FOLDER] [OUTPUT_FOLDER]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +22,10 @@ headless "$build/artview/artview" "$root/pack" \
 cp "$work/opener.png" "$out/artview-opener.png"
 cp "$work/menu.png" "$out/artview-menu.png"
 cp "$work/art.png" "$out/artview-art.png"
+
+# The lighthouse whole, as artrender draws it.
+"$build/tools/artrender/artrender" -o "$work" "$root/pack/TOWER.ANS"
+cp "$work/TOWER.png" "$out/artrender-tower.png"
 
 # A made-up pack as a user gets one, with long names, a folder and SAUCE
 # records, catalogued by artcatalogue: its menu two lines down.

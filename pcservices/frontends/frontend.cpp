@@ -21,7 +21,7 @@ std::string TimeText(int64_t ns) {
 }  // namespace
 
 Frontend::Frontend(const MachineSettings& settings) : settings_(settings) {
-  scenario_.takeShot = [this](const std::string& name) { TakeShot(name); };
+  scenario_.takeShot = [this](const std::string& name, bool tall) { TakeShot(name, tall); };
 }
 
 Frontend::~Frontend() {
@@ -57,12 +57,12 @@ void Frontend::ReportLostOutput(const std::string& what) {
   outputLost_ = true;
 }
 
-void Frontend::TakeShot(const std::string& name) {
+void Frontend::TakeShot(const std::string& name, bool tall) {
   // A disk that refused one shot would refuse the next ones too; one line
   // says so for all of them.
   if (shotsLost_) return;
   std::string error;
-  if (WriteShot(settings_.shotFolder, name, error)) return;
+  if (WriteShot(settings_.shotFolder, name, tall, error)) return;
   shotsLost_ = true;
   ReportLostOutput(error + "; no more shots are written");
 }

@@ -63,7 +63,7 @@ class Frontend : public MachineHost {
   bool hasScenario_ = false;
 
  private:
-  void TakeShot(const std::string& name);
+  void TakeShot(const std::string& name, bool tall);
   void Trace(const std::string& line);
   // Reports a lost output on standard error; the run will end with
   // kExitOutputLost.

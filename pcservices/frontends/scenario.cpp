@@ -46,7 +46,7 @@ bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, st
     if (line.empty() || line[0] == '#') continue;
     auto fail = [&](const std::string& what) {
       error = "scenario line " + std::to_string(lineNumber) + ": " + what +
-              " (steps: key K..., type TEXT, idle, wait MS, shot NAME)";
+              " (steps: key K..., type TEXT, idle, wait MS, shot NAME [tall])";
       return false;
     };
     std::string word = line.substr(0, line.find_first_of(" \t"));
@@ -85,8 +85,13 @@ bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, st
       step.waitNs = static_cast<int64_t>(ms * 1e6);
     } else if (word == "shot") {
       step.kind = ScenarioStep::Kind::Shot;
-      if (!ValidShotName(rest)) return fail("shot needs a name of letters, digits, '-', '_' and '.'");
-      step.shotName = rest;
+      std::istringstream words(rest);
+      std::string name, tall, more;
+      words >> name >> tall >> more;
+      if (!ValidShotName(name)) return fail("shot needs a name of letters, digits, '-', '_' and '.'");
+      if (!more.empty() || (!tall.empty() && tall != "tall")) return fail("shot NAME takes only the word tall after it");
+      step.shotName = name;
+      step.tallShot = !tall.empty();
     } else {
       return fail("unknown step '" + line + "'");
     }
@@ -111,7 +116,7 @@ void ScenarioRunner::Advance(bool programIdle) {
         waitEndNs_.reset();
         break;
       case ScenarioStep::Kind::Shot:
-        if (takeShot) takeShot(step.shotName);
+        if (takeShot) takeShot(step.shotName, step.tallShot);
         break;
     }
     ++next_;
@@ -120,7 +125,7 @@ void ScenarioRunner::Advance(bool programIdle) {
 
 void ScenarioRunner::RunRemainingAtEnd() {
   for (; next_ < steps_.size(); ++next_)
-    if (steps_[next_].kind == ScenarioStep::Kind::Shot && takeShot) takeShot(steps_[next_].shotName);
+    if (steps_[next_].kind == ScenarioStep::Kind::Shot && takeShot) takeShot(steps_[next_].shotName, steps_[next_].tallShot);
   waitEndNs_.reset();
 }
 

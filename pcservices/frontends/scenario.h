@@ -5,6 +5,8 @@
 //   idle            hold until the program waits for a key, buffer empty
 //   wait MS         hold until MS more milliseconds of machine time passed
 //   shot NAME       write NAME.png, NAME.txt and NAME.cells
+//   shot NAME tall  the same, the picture and text with the rows kept above
+//                   the screen
 //
 // Blank lines and lines starting with '#' are ignored.
 #pragma once
@@ -23,6 +25,7 @@ struct ScenarioStep {
   std::vector<KeyPress> keys;      // Keys
   int64_t waitNs = 0;              // Wait
   std::string shotName;            // Shot
+  bool tallShot = false;           // Shot: with the kept rows above the screen
   int line = 0;
 };
 
@@ -39,7 +42,7 @@ class ScenarioRunner {
  public:
   void Load(std::vector<ScenarioStep> steps) { steps_ = std::move(steps); }
   // What a shot step does; set by the frontend.
-  std::function<void(const std::string& name)> takeShot;
+  std::function<void(const std::string& name, bool tall)> takeShot;
 
   // Runs every step that can run now. programIdle: the program waits for a
   // key and the buffer is empty.

@@ -1,7 +1,5 @@
 #include "pcservices/frontends/shots.h"
 
-#include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,78 +12,24 @@
 
 #include "pcservices/cp437.h"
 #include "pcservices/machine_host.h"
+#include "pcservices/picture_files.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 
 namespace {
 
-// The picture as a PNG file's bytes; libpng reports nothing itself, its
-// failure ends the shot.
-bool EncodePng(const Picture& picture, std::string& bytes) {
-  png_structp png = png_create_write_struct(
-      PNG_LIBPNG_VER_STRING, nullptr, [](png_structp failed, png_const_charp) { png_longjmp(failed, 1); },
-      [](png_structp, png_const_charp) {});
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(
-      png, &bytes,
-      [](png_structp to, png_bytep data, size_t count) {
-        static_cast<std::string*>(png_get_io_ptr(to))->append(reinterpret_cast<const char*>(data), count);
-      },
-      nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(picture.width) * 3);
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      uint32_t pixel = picture.pixels[static_cast<size_t>(y) * picture.width + x];
-      row[x * 3 + 0] = static_cast<png_byte>(pixel >> 16);
-      row[x * 3 + 1] = static_cast<png_byte>(pixel >> 8);
-      row[x * 3 + 2] = static_cast<png_byte>(pixel);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-// False with the host's reason when the file cannot be opened, any write
-// fails or the close reports a failure (a full disk may show only there).
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& why) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written >= 0) done += static_cast<size_t>(written);
-    else if (errno != EINTR) break;
-  }
-  why.clear();
-  if (done < bytes.size()) why = std::strerror(errno);
-  if (close(fd) != 0 && why.empty()) why = std::strerror(errno);
-  return why.empty();
-}
-
 const TextCell* RowCells(const VgaSnapshot& vga, int row) { return &vga.cells[static_cast<size_t>(row) * kScreenColumns]; }
 
-// The row's text as UTF-8, trailing blanks dropped.
-std::string RowText(const VgaSnapshot& vga, int row) {
-  const TextCell* cells = RowCells(vga, row);
+// A row of cells as UTF-8, trailing blanks dropped.
+std::string CellsText(const TextCell* cells) {
   int last = kScreenColumns - 1;
   while (last >= 0 && IsBlankGlyph(cells[last].character)) --last;
   std::string text;
   for (int column = 0; column <= last; ++column) AppendUtf8(text, Cp437ToUnicode(cells[column].character));
   return text;
 }
+
+std::string RowText(const VgaSnapshot& vga, int row) { return CellsText(RowCells(vga, row)); }
 
 // The row in 24-bit colour; trailing blanks on black dropped.
 std::string ColouredRowText(const VgaSnapshot& vga, int row) {
@@ -116,12 +60,13 @@ std::string ColouredRowText(const VgaSnapshot& vga, int row) {
   return text;
 }
 
-std::string ShotTextOf(const VgaSnapshot& vga) {
+std::string ShotTextOf(const VgaSnapshot& vga, const std::vector<TextCell>& kept = {}) {
   char header[128];
   std::snprintf(header, sizeof header, "mode %d time %.3f cursor %d %d %s\n", vga.mode,
                 static_cast<double>(MachineTimeNs()) / 1e6, vga.cursor.x + 1, vga.cursor.y + 1,
                 vga.cursorShown ? "shown" : "hidden");
   std::string text = header;
+  for (int row = 0; row < static_cast<int>(kept.size()) / kScreenColumns; ++row) text += CellsText(&kept[static_cast<size_t>(row) * kScreenColumns]) + "\n";
   if (vga.mode != kVideoMode13h)
     for (int row = 0; row < kScreenRows; ++row) text += RowText(vga, row) + "\n";
   return text;
@@ -154,15 +99,15 @@ bool ShotFolderUsable(const std::string& folder, std::string& why) {
   return true;
 }
 
-bool WriteShot(const std::string& folder, const std::string& name, std::string& error) {
+bool WriteShot(const std::string& folder, const std::string& name, bool tall, std::string& error) {
   const std::unique_ptr<VgaSnapshot> vga = SnapshotNow();
-  Picture picture;
-  RenderSnapshot(*vga, FrameNumberAt(MachineTimeNs()), RenderOptions{}, picture);
+  std::vector<TextCell> kept;
+  if (tall) TakeKeptRows(kept);
   struct ShotFile {
     const char* extension;
     std::string bytes;
   };
-  ShotFile files[] = {{".png", ""}, {".txt", ShotTextOf(*vga)}, {".cells", ""}};
+  ShotFile files[] = {{".png", ""}, {".txt", ShotTextOf(*vga, kept)}, {".cells", ""}};
   if (vga->mode == kVideoMode13h) {
     files[2].bytes.assign(reinterpret_cast<const char*>(vga->frameBuffer.data()), kFrameBufferSize);
     files[2].bytes.append(reinterpret_cast<const char*>(vga->dac.data()), kPaletteBytes);
@@ -170,7 +115,7 @@ bool WriteShot(const std::string& folder, const std::string& name, std::string& 
     files[2].bytes.assign(reinterpret_cast<const char*>(vga->cells.data()), kTextScreenBytes);
   }
   const std::string base = folder + "/" + name;
-  if (!EncodePng(picture, files[0].bytes)) {
+  if (!EncodeSnapshotPng(*vga, kept, FrameNumberAt(MachineTimeNs()), RenderOptions{}, {}, files[0].bytes)) {
     error = "cannot write the shot " + base + ".png: the picture cannot be encoded";
     return false;
   }

@@ -11,7 +11,9 @@ bool ShotFolderUsable(const std::string& folder, std::string& why);
 
 // Writes NAME.png, NAME.txt and NAME.cells into the folder, each whole or
 // not at all; false with a one-line message naming the file and the cause.
-bool WriteShot(const std::string& folder, const std::string& name, std::string& error);
+// A tall shot's picture and text have the rows kept above the screen on
+// top (its cells are the screen's alone).
+bool WriteShot(const std::string& folder, const std::string& name, bool tall, std::string& error);
 
 // The header line and rows of NAME.txt.
 std::string ShotText();

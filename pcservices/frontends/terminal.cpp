@@ -5,7 +5,7 @@
 // for a key moves machine time on to the wall clock.
 //
 // The terminal is taken over at the first sync (raw input, alternate
-// screen, no cursor) and handed back exactly as found at every end: normal
+// screen, no cursor, the wheel's mouse reports) and handed back exactly as found at every end: normal
 // or not, by signal, by the quit key Ctrl-\, and while the process is
 // stopped with Ctrl-Z; after a stop it is taken back only in the
 // foreground. What is written to standard error meanwhile is kept and shown
@@ -26,6 +26,7 @@
 
 #include "pcservices/frontends/frontend.h"
 #include "pcservices/frontends/pacer.h"
+#include "pcservices/frontends/scroll_view.h"
 #include "pcservices/frontends/terminal_keys.h"
 #include "pcservices/frontends/terminal_screen.h"
 #include "pcservices/keyboard.h"
@@ -312,6 +313,14 @@ class TerminalFrontend final : public Frontend {
     ExpireTerminalInput(keyReader_, HostClockNs(), keys);
     for (const TerminalKey& key : keys) {
       if (key.quits) EndProgram(kExitBreak);  // as closing the window does
+      if (key.scroll) {
+        ScrollViewBy(scroll_, *key.scroll, ScrollBackLimit());
+        viewMoved_ = true;
+        continue;
+      }
+      // The program's key brings the view back to the live screen.
+      if (scroll_.rows > 0) viewMoved_ = true;
+      ReturnToLive(scroll_);
       if (!PressKey(key.press)) bellWanted_ = true;  // the BIOS beeps at a full buffer
     }
   }
@@ -324,8 +333,8 @@ class TerminalFrontend final : public Frontend {
       if (ahead == 0) return;
       ReadKeys(ahead);
       // The machine has not run meanwhile: what was composed still holds,
-      // unless the terminal changed under it.
-      if (Host.Resized || Host.Resumed)
+      // unless the terminal or the view changed under it.
+      if (Host.Resized || Host.Resumed || viewMoved_)
         Draw();
       else
         Send();
@@ -368,7 +377,8 @@ class TerminalFrontend final : public Frontend {
       TerminalSize(screen_.terminalColumns, screen_.terminalRows);
       InvalidateTerminalScreen(screen_);
     }
-    TakeVgaSnapshot(vga_);
+    viewMoved_ = false;
+    TakeScrolledSnapshot(vga_, ScrollViewRows(scroll_, ScrollBackLimit()));
     fits_ = ComposeMachineImage(vga_, screen_.terminalColumns, screen_.terminalRows, FrameNumberAt(MachineTimeNs()),
                                 pictureScratch_, image_);
     Send();
@@ -413,6 +423,8 @@ class TerminalFrontend final : public Frontend {
   TerminalImage image_;
   bool fits_ = false;  // whether image_ fits the terminal
   TerminalKeyReader keyReader_;
+  ScrollView scroll_;  // the view over the kept rows
+  bool viewMoved_ = false;
   std::string output_;
   WallClockPacer pacer_;
   int64_t nextFrameNs_ = 0;  // the earliest time of the next frame

@@ -19,11 +19,23 @@ constexpr int kLargestModifierParameter = 16;
 // The first parameter of xterm's modifyOtherKeys form.
 constexpr int kModifiedOtherKey = 27;
 
-KeyDecodeStep Key(size_t consumed, uint16_t keyWord) { return {consumed, TerminalKey{KeyPress{keyWord}}}; }
+KeyDecodeStep Key(size_t consumed, uint16_t keyWord) {
+  return {consumed, TerminalKey{KeyPress{keyWord}, false, std::nullopt}};
+}
 KeyDecodeStep NoKey(size_t consumed) { return {consumed, std::nullopt}; }
 KeyDecodeStep NeedMore() { return {0, std::nullopt}; }
 
+KeyDecodeStep Scroll(size_t consumed, ScrollRequest request) {
+  return {consumed, TerminalKey{KeyPress{}, false, request}};
+}
+
 KeyDecodeStep Special(size_t consumed, PcKey key, KeyModifier modifier) {
+  // As in a terminal, Shift with PgUp, PgDn and End moves the view.
+  if (modifier == KeyModifier::Shift) {
+    if (key == PcKey::PgUp) return Scroll(consumed, ScrollRequest::PageBack);
+    if (key == PcKey::PgDn) return Scroll(consumed, ScrollRequest::PageForward);
+    if (key == PcKey::End) return Scroll(consumed, ScrollRequest::Live);
+  }
   if (auto word = KeyWordOf(key, modifier)) return Key(consumed, *word);
   if (auto word = KeyWordOf(key, KeyModifier::None)) return Key(consumed, *word);
   return NoKey(consumed);
@@ -86,6 +98,15 @@ std::optional<PcKey> KeyOfTildeNumber(int number) {
   }
 }
 
+// A mouse report's button code: the wheel moves the view (bits 2-4 are
+// the modifiers held); clicks and moves are no key.
+KeyDecodeStep MouseReport(size_t consumed, int button) {
+  constexpr int kWheel = 64, kModifierBits = 4 | 8 | 16;
+  if ((button & ~kModifierBits) == kWheel) return Scroll(consumed, ScrollRequest::WheelBack);
+  if ((button & ~kModifierBits) == kWheel + 1) return Scroll(consumed, ScrollRequest::WheelForward);
+  return NoKey(consumed);
+}
+
 // xterm's modifyOtherKeys form: a key that has no sequence of its own,
 // named by the character it types. Letters and digits take Ctrl and Alt as
 // the PC gives them; without such a form a key gives its plain character.
@@ -132,7 +153,9 @@ KeyDecodeStep DecodeCsi(std::string_view input, bool moreMayCome) {
     } else if (c == ';') {
       count = count == 0 ? 2 : count + 1;
     } else if (c >= 0x20 && c <= 0x3F) {
-      unknownBytes = true;  // other parameter and intermediate bytes: no key has them
+      // Other parameter and intermediate bytes: no key has them. A '<'
+      // first starts an SGR mouse report.
+      if (!(c == '<' && pos == 2)) unknownBytes = true;
     } else {
       break;
     }
@@ -153,6 +176,17 @@ KeyDecodeStep DecodeCsi(std::string_view input, bool moreMayCome) {
   const unsigned char final = static_cast<unsigned char>(input[pos]);
   const size_t consumed = pos + 1;
   if (final < 0x40 || final > 0x7E) return NoKey(pos);  // a control byte cut the sequence short
+  // The SGR mouse report: ESC [ < button ; column ; row, M for a press, m
+  // for a release.
+  if (input[2] == '<') {
+    if (unknownBytes || count != 3 || final != 'M') return NoKey(consumed);
+    return MouseReport(consumed, parameters[0]);
+  }
+  // The older report: ESC [ M and three bytes, each its number plus 32.
+  if (final == 'M' && count == 0) {
+    if (input.size() < consumed + 3) return moreMayCome ? NeedMore() : NoKey(input.size());
+    return MouseReport(consumed + 3, static_cast<unsigned char>(input[consumed]) - 32);
+  }
   const std::optional<KeyModifier> parsedModifier = ModifierOf(count >= 2 ? parameters[1] : 0);
   if (unknownBytes || count > kMostParameters || !parsedModifier) return NoKey(consumed);
   const KeyModifier modifier = *parsedModifier;
@@ -166,7 +200,7 @@ KeyDecodeStep DecodeCsi(std::string_view input, bool moreMayCome) {
     return NoKey(consumed);
   }
   if (final == 'Z') return Special(consumed, PcKey::Tab, KeyModifier::Shift);
-  if (final == 'M') return NoKey(consumed);  // a mouse report, never asked for
+  if (final == 'M') return NoKey(consumed);  // no key: a mouse report has no parameters
   if (auto key = KeyOfFinal(static_cast<char>(final))) return Special(consumed, *key, modifier);
   return NoKey(consumed);
 }
@@ -226,7 +260,7 @@ KeyDecodeStep DecodeTerminalKey(std::string_view input, bool moreMayCome) {
     if (input[1] == static_cast<char>(kEsc)) return Special(1, PcKey::Esc, KeyModifier::None);
     return DecodeAlt(input);
   }
-  if (first == 0x03) return {1, TerminalKey{kCtrlBreakPress}};
+  if (first == 0x03) return {1, TerminalKey{kCtrlBreakPress, false, std::nullopt}};
   if (first == '\r') return Special(1, PcKey::Enter, KeyModifier::None);
   if (first == '\n') return Special(1, PcKey::Enter, KeyModifier::Ctrl);
   if (first == '\t') return Special(1, PcKey::Tab, KeyModifier::None);
@@ -236,7 +270,7 @@ KeyDecodeStep DecodeTerminalKey(std::string_view input, bool moreMayCome) {
   if (first >= 0x01 && first <= 0x1A) return Key(1, *CtrlLetterKeyWord(static_cast<char>('a' + first - 1)));
   // Ctrl-Backslash quits in a terminal, whatever the program does with
   // Ctrl-Break.
-  if (first == 0x1C) return {1, TerminalKey{KeyPress{0x2B1C}, true}};
+  if (first == 0x1C) return {1, TerminalKey{KeyPress{0x2B1C}, true, std::nullopt}};
   if (first == 0x1D) return Key(1, 0x1B1D);  // Ctrl-]
   if (first == 0x1E) return Key(1, 0x071E);  // Ctrl-^ (Ctrl-6)
   if (first == 0x1F) return Key(1, 0x0C1F);  // Ctrl-_ (Ctrl-minus)

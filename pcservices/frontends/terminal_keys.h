@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pcservices/frontends/scroll_view.h"
 #include "pcservices/keyboard.h"
 
 // 50 ms: well above the gap inside one sequence, even over SSH, and short
@@ -23,10 +24,14 @@ inline constexpr int64_t kLoneEscTimeoutNs = 50'000'000;
 inline constexpr size_t kLongestTerminalKeySequence = 16;
 
 // A key of the terminal: a press for the machine (Ctrl-C is its Ctrl-Break),
-// or the quit key Ctrl-\, which ends the run and is never the program's.
+// the quit key Ctrl-\, which ends the run and is never the program's, or a
+// move of the view over the rows kept above the screen (Shift+PgUp,
+// Shift+PgDn, Shift+End and the mouse wheel, whose reports the frontend
+// asks for), never the program's either.
 struct TerminalKey {
   KeyPress press;
   bool quits = false;
+  std::optional<ScrollRequest> scroll;
 };
 
 struct KeyDecodeStep {

@@ -101,6 +101,7 @@ void EncodeTerminalFrame(TerminalScreen& screen, const TerminalImage& next, std:
 void EncodeTooSmallMessage(TerminalScreen& screen, int neededColumns, int neededRows, std::string& out);
 
 // The sequences that put the terminal into the state the frontend draws in
-// (alternate screen, cursor hidden, no line wrap) and that restore it.
-inline constexpr char kEnterTerminalScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
-inline constexpr char kLeaveTerminalScreen[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// (alternate screen, cursor hidden, no line wrap, mouse reports in SGR form
+// for the wheel) and that restore it.
+inline constexpr char kEnterTerminalScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1000h\x1b[?1006h\x1b[0m\x1b[2J";
+inline constexpr char kLeaveTerminalScreen[] = "\x1b[0m\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[?25h\x1b[?1049l";

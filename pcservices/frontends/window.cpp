@@ -24,6 +24,7 @@
 
 #include "pcservices/frontends/frontend.h"
 #include "pcservices/frontends/pacer.h"
+#include "pcservices/frontends/scroll_view.h"
 #include "pcservices/frontends/speaker_wave.h"
 #include "pcservices/frontends/window_keys.h"
 #include "pcservices/frontends/window_layout.h"
@@ -134,6 +135,7 @@ class WindowFrontend final : public Frontend {
   WallClockPacer pacer_;
 
   KeyTranslation keys_;
+  ScrollView scroll_;  // the view over the kept rows
 
   SDL_AudioDeviceID audio_ = 0;
   SpeakerWave wave_{kAudioRate};
@@ -265,11 +267,19 @@ void WindowFrontend::HandleEvent(const SDL_Event& event) {
       return;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
+    case SDL_MOUSEWHEEL:
       for (const WindowKey& key : TranslateKeyEvent(keys_, event)) {
         switch (key.action) {
           case WindowKeyAction::Press:
+            // The program's key brings the view back to the live screen.
+            if (scroll_.rows > 0) redrawNeeded_ = true;
+            ReturnToLive(scroll_);
             // A full buffer loses the key, and the BIOS says so.
             if (!PressKey(key.press)) wave_.Beep(MachineTimeNs(), kKeyBufferFullBeepMs);
+            break;
+          case WindowKeyAction::Scroll:
+            ScrollViewBy(scroll_, key.scroll, ScrollBackLimit());
+            redrawNeeded_ = true;
             break;
           case WindowKeyAction::ToggleFullScreen: {
             const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -349,7 +359,7 @@ bool WindowFrontend::PresentFrame() {
   const int64_t frame = FrameNumberAt(MachineTimeNs());
   if (frame == shownFrame_ && !redrawNeeded_) return false;
   shownFrame_ = frame;
-  TakeVgaSnapshot(newVga_);
+  TakeScrolledSnapshot(newVga_, ScrollViewRows(scroll_, ScrollBackLimit()));
   const VisibleBlink blink = VisibleBlinkOf(newVga_, frame);
   const bool changed = !pictureMade_ || !(newVga_ == shownVga_) || blink != shownBlink_;
   if (!changed && !redrawNeeded_) return true;

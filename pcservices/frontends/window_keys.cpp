@@ -1,5 +1,6 @@
 #include "pcservices/frontends/window_keys.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,11 @@ std::optional<WindowKey> KeyDown(const SDL_Keysym& key) {
     return WindowKey{WindowKeyAction::Press, kCtrlBreakPress};
   if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && alt)
     return WindowKey{WindowKeyAction::ToggleFullScreen};
+  if (shift && !alt && !ctrl) {
+    if (key.sym == SDLK_PAGEUP) return WindowKey{WindowKeyAction::Scroll, {}, ScrollRequest::PageBack};
+    if (key.sym == SDLK_PAGEDOWN) return WindowKey{WindowKeyAction::Scroll, {}, ScrollRequest::PageForward};
+    if (key.sym == SDLK_END) return WindowKey{WindowKeyAction::Scroll, {}, ScrollRequest::Live};
+  }
 
   for (const HostSpecialKey& special : kHostSpecialKeys) {
     if (special.host != key.sym) continue;
@@ -82,6 +88,11 @@ std::vector<WindowKey> TranslateKeyEvent(KeyTranslation& state, const SDL_Event&
     auto key = KeyDown(event.key.keysym);
     state.swallowText = key.has_value();
     if (key) keys.push_back(*key);
+  } else if (event.type == SDL_MOUSEWHEEL) {
+    // One request a notch; a flipped wheel reports the other way round.
+    const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+    const ScrollRequest way = notches > 0 ? ScrollRequest::WheelBack : ScrollRequest::WheelForward;
+    for (int i = 0; i < std::abs(notches); ++i) keys.push_back(WindowKey{WindowKeyAction::Scroll, {}, way});
   } else if (event.type == SDL_TEXTINPUT) {
     if (state.swallowText) {
       state.swallowText = false;

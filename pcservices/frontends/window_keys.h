@@ -5,7 +5,9 @@
 // Printable characters come from text input, so that they follow the user's
 // keyboard layout; special keys and Ctrl/Alt combinations come from key-down
 // events. The host sends a text event after the key-down of the same press
-// (Alt+A also types "a"); a key-down that gave a key word swallows it.
+// (Alt+A also types "a"); a key-down that gave a key word swallows it. The
+// mouse wheel, Shift+PgUp, Shift+PgDn and Shift+End move the view over the
+// rows kept above the screen, never the program's keys.
 #pragma once
 
 #include <SDL.h>
@@ -13,16 +15,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "pcservices/frontends/scroll_view.h"
 #include "pcservices/keyboard.h"
 
 enum class WindowKeyAction {
-  Press,            // a key press for the machine, Ctrl-Break among them
-  ToggleFullScreen  // Alt+Enter: for the window, never for the program
+  Press,             // a key press for the machine, Ctrl-Break among them
+  ToggleFullScreen,  // Alt+Enter: for the window, never for the program
+  Scroll             // the view over the kept rows: for the window too
 };
 
 struct WindowKey {
   WindowKeyAction action;
   KeyPress press{};
+  ScrollRequest scroll = ScrollRequest::Live;  // Scroll
   bool operator==(const WindowKey&) const = default;
 };
 
@@ -30,5 +35,6 @@ struct KeyTranslation {
   bool swallowText = false;
 };
 
-// What one SDL event means for the keyboard; empty for anything else.
+// What one SDL event means for the keyboard and the view (a key, text, the
+// mouse wheel); empty for anything else.
 std::vector<WindowKey> TranslateKeyEvent(KeyTranslation& state, const SDL_Event& event);

@@ -30,7 +30,8 @@ dpkg-deb -x "$deb" "$scratch/root"
 bin="$scratch/root/usr/bin"
 pack="$scratch/root/usr/share/artpack/pack"
 man="$scratch/root/usr/share/man"
-for page in man1/artview.1 man1/picintro.1 man1/logointro.1 man1/vlximage.1 man7/pcservices.7; do
+for page in man1/artview.1 man1/picintro.1 man1/logointro.1 man1/vlximage.1 man1/artcatalogue.1 man1/artrender.1 \
+  man7/pcservices.7; do
   test -f "$man/$page" || test -f "$man/$page.gz" || fail "no manual page $page"
 done
 
@@ -66,3 +67,10 @@ cp -r "$pack" "$scratch/copy"
 "$bin/artcatalogue" --force "$scratch/copy" >/dev/null || fail "artcatalogue exit code $?"
 out=$(cd "$scratch/copy" && printf 'key Esc\nidle\nkey Esc\n' | PCSERVICES_DISPLAY=headless "$bin/artview") ||
   fail "artview on the new catalogue: exit code $?"
+
+# The whole-piece renderer: the installed pack's tallest piece as one PNG of
+# all its rows.
+[ -x "$bin/artrender" ] || fail "artrender is not installed"
+mkdir -p "$scratch/pictures"
+"$bin/artrender" -o "$scratch/pictures" "$pack/TOWER.ANS" || fail "artrender exit code $?"
+head -c 8 "$scratch/pictures/TOWER.png" | od -An -c | grep -q "P   N   G" || fail "artrender wrote no PNG"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "pcservices/keyboard.h"
+#include "pcservices/machine_host.h"
+#include "pcservices/scrollback.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 #include "tests/support/test_machine.h"
@@ -240,6 +242,109 @@ TEST_F(ConsoleTest, TwoEmptyPollsInARowAreIdle) {
         KeyAvailable();
       },
       ProgramIdled);
+}
+
+// Every row of the screen filled with its own letter: row 1 'A', row 2 'B'...
+void FillRowsWithLetters() {
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      WriteTextCell(column, row, static_cast<uint8_t>('A' + row - 1), static_cast<uint8_t>(row));
+}
+
+std::string KeptRowText(int index) {
+  std::string text;
+  for (int column = 0; column < 80; ++column) text += static_cast<char>(KeptRow(index)[column].character);
+  return text;
+}
+
+TEST_F(ConsoleTest, RowsLeavingTheTopOfTheScreenAreKept) {
+  struct Case {
+    const char* name;
+    ConsoleWindow window;
+    int lineFeeds;
+    std::vector<std::string> kept;  // oldest first
+  };
+  const std::string blanks10(10, ' ');
+  const Case cases[] = {
+      {"no scroll", {1, 1, 80, 25}, 0, {}},
+      {"the whole screen", {1, 1, 80, 25}, 2, {std::string(80, 'A'), std::string(80, 'B')}},
+      {"a window of the top rows", {1, 1, 80, 10}, 1, {std::string(80, 'A')}},
+      {"a window below the first row", {1, 5, 80, 25}, 3, {}},
+      {"a narrower window at the top", {11, 1, 20, 5}, 1, {blanks10 + std::string(10, 'A') + std::string(60, ' ')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PowerOnAgain();
+    FillRowsWithLetters();
+    SetWindow(c.window.left, c.window.top, c.window.right, c.window.bottom);
+    MoveCursor(1, c.window.bottom - c.window.top + 1);
+    for (int i = 0; i < c.lineFeeds; ++i) PutChar(10);
+    ASSERT_EQ(KeptRowCount(), static_cast<int>(c.kept.size()));
+    for (size_t i = 0; i < c.kept.size(); ++i) EXPECT_EQ(KeptRowText(static_cast<int>(i)), c.kept[i]);
+  }
+  // The attributes come along (the last case's); the blanks beside a narrow
+  // window are the power-on blank.
+  EXPECT_EQ(KeptRow(0)[10].attribute, 1);
+  EXPECT_EQ(KeptRow(0)[0], TextCell{});
+}
+
+TEST_F(ConsoleTest, DosOutputAndWrapKeepTheRowsTheyScrollOff) {
+  FillRowsWithLetters();
+  MoveCursor(80, 25);
+  PutChar('x');  // wraps on the bottom row
+  SetBiosCursorPosition(0, 24);
+  WriteDosOutput("\r\n");
+  ASSERT_EQ(KeptRowCount(), 2);
+  EXPECT_EQ(KeptRowText(0), std::string(80, 'A'));
+  EXPECT_EQ(KeptRowText(1), std::string(80, 'B'));
+}
+
+TEST_F(ConsoleTest, KeptRowsOutliveClearsButNotModeSets) {
+  FillRowsWithLetters();
+  MoveCursor(1, 25);
+  PutChar(10);
+  ClearWindow();
+  EXPECT_EQ(KeptRowCount(), 1);
+  SelectTextMode(3);
+  EXPECT_EQ(KeptRowCount(), 0);
+  MoveCursor(1, 25);
+  PutChar(10);
+  SetVideoMode(0x13);
+  EXPECT_EQ(KeptRowCount(), 0);
+}
+
+TEST_F(ConsoleTest, KeptRowsStopAtTheirBoundDroppingTheOldest) {
+  // Lines numbered from 0 written on the bottom row: line n leaves the top
+  // with the scroll after line n + 24, once the 24 blank rows above have.
+  MoveCursor(1, 25);
+  const int lines = kKeptRowsLimit + 30;
+  for (int i = 0; i < lines; ++i) {
+    PutText(std::to_string(i));
+    NewLine();
+  }
+  ASSERT_EQ(KeptRowCount(), kKeptRowsLimit);
+  auto number = [](int index) {
+    const std::string text = KeptRowText(index);
+    return text.substr(0, text.find(' '));
+  };
+  EXPECT_EQ(number(0), "6");
+  EXPECT_EQ(number(kKeptRowsLimit - 1), std::to_string(lines - 25));
+}
+
+TEST_F(ConsoleTest, KeepingARowCostsNoMachineTime) {
+  // The same scroll of 24 rows, once leaving the top of the screen and once
+  // inside it.
+  auto scrollCost = [](int top, int bottom) {
+    SetWindow(1, top, 80, bottom);
+    MoveCursor(1, bottom - top + 1);
+    const int64_t before = MachineTimeNs();
+    PutChar(10);
+    return MachineTimeNs() - before;
+  };
+  const int64_t leaving = scrollCost(1, 24);
+  const int64_t inside = scrollCost(2, 25);
+  EXPECT_EQ(KeptRowCount(), 1);
+  EXPECT_EQ(leaving, inside);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // hardware cursor, colours through the DAC, and mode 0x13.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "pcservices/renderer.h"
+#include "pcservices/scrollback.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 #include "tests/support/test_machine.h"
@@ -119,6 +122,133 @@ TEST_F(RendererTest, Mode13hShowsTheFrameBufferThroughTheDac) {
   ASSERT_EQ(p.height, 200);
   EXPECT_EQ(At(p, 319, 199), 0xFF8200u);
   EXPECT_EQ(At(p, 0, 0), 0u);
+}
+
+// Lines "row 0" to "row N-1" written from the top, each blinking line in
+// yellow on blue: rows 0 to N-26 scroll off the top and are kept.
+void WriteNumberedLines(int count) {
+  for (int i = 0; i < count; ++i) {
+    SetCurrentAttribute(i % 7 == 0 ? 0x9E : 0x07);
+    PutText("row " + std::to_string(i));
+    if (i + 1 < count) NewLine();
+  }
+}
+
+std::string SnapshotRowText(const VgaSnapshot& vga, int row) {
+  std::string text;
+  for (int column = 0; column < 80; ++column) text += static_cast<char>(vga.cells[row * 80 + column].character);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST_F(RendererTest, TallPicturesHaveTheKeptRowsAboveTheScreenAsItIs) {
+  WriteNumberedLines(30);
+  ASSERT_EQ(KeptRowCount(), 5);
+  auto vga = std::make_unique<VgaSnapshot>();
+  TakeVgaSnapshot(*vga);
+  std::vector<TextCell> kept;
+  TakeKeptRows(kept);
+  ASSERT_EQ(kept.size(), 5u * 80);
+  for (int frame : {0, 8, 16}) {  // both blink phases, the cursor on and off
+    SCOPED_TRACE(frame);
+    Picture screen, tall;
+    RenderSnapshot(*vga, frame, RenderOptions{}, screen);
+    RenderTallSnapshot(*vga, kept, frame, RenderOptions{}, tall);
+    ASSERT_EQ(tall.width, 720);
+    ASSERT_EQ(tall.height, 30 * 16);
+    EXPECT_TRUE(std::equal(screen.pixels.begin(), screen.pixels.end(), tall.pixels.begin() + 5 * 16 * 720));
+  }
+  // Row 0 was yellow on blue, blinking: shown in the first phase, hidden in
+  // the second.
+  Picture shown, hidden;
+  RenderTallSnapshot(*vga, kept, 0, RenderOptions{}, shown);
+  RenderTallSnapshot(*vga, kept, 16, RenderOptions{}, hidden);
+  EXPECT_EQ(Dots(shown, 1, 1, 5, 0xFFFF55), "##.###...");  // 'r'
+  EXPECT_EQ(Dots(hidden, 1, 1, 5, 0xFFFF55), ".........");
+  EXPECT_EQ(At(hidden, 0, 0), 0x0000AAu);
+  EXPECT_EQ(Dots(shown, 1, 2, 5, kLightGrey), "##.###...");  // row 1, light grey
+}
+
+// The palette pictures that files store are the same pictures: each pixel
+// is its colour's place among the snapshot's colours, band by band.
+TEST_F(RendererTest, PalettePicturesInBandsAreThePicturesThemselves) {
+  WriteNumberedLines(40);
+  ShowHardwareCursor();
+  WriteDac(4, 63, 10, 0);  // the colours come from the DAC
+  auto vga = std::make_unique<VgaSnapshot>();
+  std::vector<TextCell> kept;
+  struct Case {
+    const char* name;
+    int frame, dots, mode;
+  };
+  for (const Case& c : {Case{"blink shown, cursor on", 0, 9, 3}, Case{"blink hidden, cursor off", 24, 9, 3},
+                        Case{"8-dot cells", 0, 8, 3}, Case{"mode 0x13", 0, 9, 0x13}}) {
+    SCOPED_TRACE(c.name);
+    if (c.mode == 0x13) {
+      SetVideoMode(0x13);
+      for (int i = 0; i < 64000; i += 97) {
+        const uint8_t index = static_cast<uint8_t>(i / 250);
+        WriteFrameBuffer(static_cast<size_t>(i), &index, 1);
+      }
+    }
+    TakeVgaSnapshot(*vga);
+    TakeKeptRows(kept);
+    Picture whole;
+    RenderTallSnapshot(*vga, kept, c.frame, RenderOptions{c.dots}, whole);
+    const std::vector<uint32_t> colours = PictureColoursOf(*vga);
+    const int bands = TallTextRows(*vga, kept);
+    EXPECT_EQ(bands, c.mode == 0x13 ? 1 : 40);
+    IndexedPicture band;
+    for (int b = 0; b < bands; ++b) {
+      RenderTallRows(*vga, kept, b, 1, c.frame, RenderOptions{c.dots}, band);
+      ASSERT_EQ(band.width, whole.width);
+      for (size_t i = 0; i < band.pixels.size(); ++i)
+        ASSERT_EQ(colours[band.pixels[i]], whole.pixels[b * band.pixels.size() + i]) << "band " << b << " pixel " << i;
+    }
+  }
+}
+
+TEST_F(RendererTest, ScrolledViewsShowTheKeptRowsAboveTheScreenWithAMarker) {
+  WriteNumberedLines(60);  // 35 kept, rows 35 to 59 on the screen
+  ShowHardwareCursor();
+  struct Case {
+    int asked, taken;
+    const char* top;     // the view's first row
+    const char* bottom;  // its last row
+    const char* marker;
+  };
+  const Case cases[] = {
+      {0, 0, "row 35", "row 59", nullptr},
+      {1, 1, "row 34", "row 58", "[1/35]"},
+      {24, 24, "row 11", "row 35", "[24/35]"},
+      {30, 30, "row 5", "row 29", "[30/35]"},
+      {99, 35, "row 0", "row 24", "[35/35]"},
+      {-3, 0, "row 35", "row 59", nullptr},
+  };
+  auto live = std::make_unique<VgaSnapshot>();
+  auto view = std::make_unique<VgaSnapshot>();
+  TakeVgaSnapshot(*live);
+  EXPECT_EQ(ScrollBackLimit(), 35);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    EXPECT_EQ(TakeScrolledSnapshot(*view, c.asked), c.taken);
+    if (c.marker == nullptr) {
+      EXPECT_TRUE(*view == *live);
+      continue;
+    }
+    const std::string top = SnapshotRowText(*view, 0);
+    EXPECT_TRUE(top.starts_with(std::string(c.top) + " ")) << top;
+    EXPECT_TRUE(top.ends_with(std::string(" ") + c.marker)) << top;
+    EXPECT_EQ(SnapshotRowText(*view, 24), c.bottom);
+    EXPECT_EQ(view->cells[79].attribute, kScrollMarkerAttribute);
+    EXPECT_FALSE(view->cursorShown);
+  }
+  // The view is the machine's screen as it stands: the program's rows and
+  // kept rows are left as they were.
+  auto after = std::make_unique<VgaSnapshot>();
+  TakeVgaSnapshot(*after);
+  EXPECT_TRUE(*after == *live);
+  SetVideoMode(0x13);
+  EXPECT_EQ(ScrollBackLimit(), 0);
 }
 
 TEST(RendererTiming, FramesCountAtTheVgaRefresh) {

@@ -9,21 +9,28 @@ namespace {
 TEST(Scenario, StepsParse) {
   std::vector<ScenarioStep> steps;
   std::string error;
-  ASSERT_TRUE(ParseScenario("# comment\n\nkey q Enter Ctrl-Break\r\ntype a b\nidle\nwait 1.5\nshot end-1\n", steps, error))
+  ASSERT_TRUE(ParseScenario(
+      "# comment\n\nkey q Enter Ctrl-Break\r\ntype a b\nidle\nwait 1.5\nshot end-1\nshot whole tall\nshot tall\n", steps,
+      error))
       << error;
-  ASSERT_EQ(steps.size(), 5u);
+  ASSERT_EQ(steps.size(), 7u);
   EXPECT_EQ(steps[0].keys, (std::vector<KeyPress>{{0x1071}, {0x1C0D}, kCtrlBreakPress}));
   EXPECT_EQ(steps[1].keys, (std::vector<KeyPress>{{0x1E61}, {0x3920}, {0x3062}}));
   EXPECT_EQ(steps[2].kind, ScenarioStep::Kind::Idle);
   EXPECT_EQ(steps[3].waitNs, 1'500'000);
   EXPECT_EQ(steps[4].shotName, "end-1");
   EXPECT_EQ(steps[4].line, 7);
+  EXPECT_FALSE(steps[4].tallShot);
+  EXPECT_EQ(steps[5].shotName, "whole");
+  EXPECT_TRUE(steps[5].tallShot);
+  EXPECT_EQ(steps[6].shotName, "tall");  // a shot named so, not a tall one
+  EXPECT_FALSE(steps[6].tallShot);
 }
 
 TEST(Scenario, MalformedStepsAreRefusedWithTheirLine) {
   const char* bad[] = {"key",      "key Bogus", "wait",     "wait soon", "wait -1",  "wait 1e3",
                        "wait 0x10", "wait +5",  "wait 5.",  "wait inf",  "wait 1000000000001", "shot",
-                       "shot ../x", "shot a/b", "idle now", "jump 3",    "type"};
+                       "shot ../x", "shot a/b", "shot a b", "shot a tall tall", "idle now", "jump 3",    "type"};
   for (const char* text : bad) {
     std::vector<ScenarioStep> steps;
     std::string error;

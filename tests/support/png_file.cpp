@@ -20,3 +20,24 @@ Picture ReadPngFile(const std::string& path) {
     picture.pixels[i] = (static_cast<uint32_t>(rgb[i * 3]) << 16) | (static_cast<uint32_t>(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
   return picture;
 }
+
+std::map<std::string, std::string> ReadPngTexts(const std::string& path) {
+  std::map<std::string, std::string> texts;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return texts;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_textp chunks = nullptr;
+    const int count = png_get_text(png, info, &chunks, nullptr);
+    for (int i = 0; i < count; ++i)
+      texts[chunks[i].key] = std::string(chunks[i].text, chunks[i].compression == PNG_ITXT_COMPRESSION_NONE
+                                                              ? chunks[i].itxt_length
+                                                              : chunks[i].text_length);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return texts;
+}

@@ -19,7 +19,7 @@ namespace {
 const char* const kHostileLines[] = {
     "\x1b]0;HACKED\x07\x1b]2;HACKED\x1b\\",
     "\x1b[?1049l\x1b[2J\x1b[H\x1b[10;10H",
-    "\x1b[?1000h\x1b[?1006h\x1b=\x1b[4h\x1b[?6h",
+    "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b=\x1b[4h\x1b[?6h",
     "\x1b[31;1;5mRED\x1b[0m\x1b[?25h\x1b[?7h",
     "\x1bPtmux;\x1b\x1b]0;HACKED\x07\x1b\\\x9b\x32\x4a",
     "\x1b" "c\x1b[6n\x1b[c\x05\x0e\x0f\x7f",

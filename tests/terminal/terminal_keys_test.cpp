@@ -87,6 +87,53 @@ TEST(TerminalKeys, BytesGiveTheBiosKeyWords) {
   }
 }
 
+// What each key did: the key word it gave the program, or the move of the
+// view it asked for.
+std::vector<std::string> Described(const std::vector<TerminalKey>& keys) {
+  static const char* const kRequests[] = {"page back", "page forward", "wheel back", "wheel forward", "live"};
+  std::vector<std::string> described;
+  char word[8];
+  for (const TerminalKey& key : keys) {
+    if (key.scroll) {
+      described.push_back(kRequests[static_cast<int>(*key.scroll)]);
+      EXPECT_EQ(key.press, KeyPress{});
+    } else {
+      std::snprintf(word, sizeof word, "0x%04X", key.press.keyWord);
+      described.push_back(word);
+    }
+  }
+  return described;
+}
+
+TEST(TerminalKeys, ScrollKeysAndTheWheelMoveTheViewNotTheProgram) {
+  struct ViewCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> expected;
+  };
+  const ViewCase cases[] = {
+      {"Shift+PgUp, Shift+PgDn", "\x1b[5;2~\x1b[6;2~", {"page back", "page forward"}},
+      {"Shift+End in its forms", "\x1b[1;2F\x1b[4;2~\x1b[8;2~\x1bO2F", {"live", "live", "live", "live"}},
+      {"PgUp alone and with Ctrl are the program's", "\x1b[5~\x1b[5;5~\x1b[6;3~", {"0x4900", "0x8400", "0xA100"}},
+      {"Shift+Home is the program's", "\x1b[1;2H", {"0x4700"}},
+      {"the wheel in SGR reports", "\x1b[<64;10;5M\x1b[<65;80;25M", {"wheel back", "wheel forward"}},
+      {"the wheel with modifiers held", "\x1b[<68;1;1M\x1b[<81;1;1M", {"wheel back", "wheel forward"}},
+      {"clicks, releases and moves are nothing", "\x1b[<0;5;5M\x1b[<0;5;5m\x1b[<32;6;5M\x1b[<66;1;1M" "a",
+       {"0x1E61"}},
+      {"a malformed report is nothing", "\x1b[<64;1M\x1b[<64;1;1;1M\x1b[<6?;1;1M" "a", {"0x1E61"}},
+      {"the wheel in the older reports", "\x1b[M`!!\x1b[Ma!!\x1b[M !!" "a", {"wheel back", "wheel forward", "0x1E61"}},
+      {"an older report cut short", "\x1b[M`", {}},
+  };
+  for (const ViewCase& c : cases) EXPECT_EQ(Described(DecodeAll(c.bytes)), c.expected) << c.name;
+  // A report split over two reads is one report.
+  TerminalKeyReader reader;
+  std::vector<TerminalKey> keys;
+  FeedTerminalInput(reader, "\x1b[<64;1", 0, keys);
+  FeedTerminalInput(reader, "2;7M\x1b[M", 1, keys);
+  FeedTerminalInput(reader, "a!!", 2, keys);
+  EXPECT_EQ(Described(keys), (std::vector<std::string>{"wheel back", "wheel forward"}));
+}
+
 TEST(TerminalKeys, EscWaitsForTheRestOfASequenceUntilTheTimeout) {
   TerminalKeyReader reader;
   std::vector<TerminalKey> keys;

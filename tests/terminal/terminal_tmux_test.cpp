@@ -178,7 +178,8 @@ class TerminalInTmux : public ::testing::Test {
     pane_->Type("stty -a > after.txt");
     ASSERT_TRUE(TmuxPane::WaitFor([&] { return !pane_->File("after.txt").empty(); }));
     EXPECT_EQ(pane_->File("after.txt"), pane_->File("before.txt")) << "the terminal's settings changed";
-    EXPECT_EQ(pane_->Format("#{alternate_on} #{cursor_flag} #{pane_title}"), "0 1 " + titleBefore_);
+    EXPECT_EQ(pane_->Format("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag} #{pane_title}"),
+              "0 1 0 0 " + titleBefore_);
   }
 
   // What the shell's job table says, one line per job.
@@ -309,9 +310,11 @@ TEST_F(TerminalInTmux, HostileBytesShowAsGlyphsAndChangeNothingInTheHost) {
   StartProbe();
   ExpectTextScreenAsShot();
   // Nothing of what the probe wrote was taken as a sequence: no new title,
-  // still the alternate screen, no mouse, keypad, insert or origin mode.
-  EXPECT_EQ(pane_->Format("#{pane_title} #{alternate_on} #{mouse_any_flag} #{keypad_flag} #{insert_flag} #{origin_flag}"),
-            titleBefore_ + " 1 0 0 0 0");
+  // still the alternate screen, no mouse reports but the frontend's own of
+  // buttons (for the wheel, in SGR form), no keypad, insert or origin mode.
+  EXPECT_EQ(pane_->Format("#{pane_title} #{alternate_on} #{mouse_standard_flag} #{mouse_sgr_flag} #{mouse_button_flag} "
+                          "#{mouse_all_flag} #{keypad_flag} #{insert_flag} #{origin_flag}"),
+            titleBefore_ + " 1 1 1 0 0 0 0 0");
   pane_->Keys("Enter Enter Enter");
   ExpectEndedAndRestored("0");
 }
@@ -499,6 +502,108 @@ TEST_F(TerminalInTmux, CtrlBackslashEndsTheViewer) {
     pane_->Keys(ShellQuoted("C-\\"));
     ExpectEndedAndRestored("255");
   }
+}
+
+// The glyphs of a row: a capture's cells, or a shot's UTF-8 text, padded
+// with blanks to 80.
+std::u32string Glyphs(const std::vector<PaneCell>& row) {
+  std::u32string glyphs;
+  for (const PaneCell& cell : row) glyphs += cell.glyph;
+  glyphs.resize(80, U' ');
+  return glyphs;
+}
+std::u32string Glyphs(const std::string& text) {
+  std::u32string glyphs;
+  for (size_t pos = 0; pos < text.size();) glyphs += DecodeUtf8(text, pos);
+  glyphs.resize(80, U' ');
+  return glyphs;
+}
+
+// The lighthouse's 104 rows keep 79 above the screen. Scrolling back over
+// them with Shift+PgUp and the wheel shows them with a marker, Shift+End
+// returns, and the program sees nothing of it: the run's trace and shots
+// are those of the same scenario without scrolling.
+TEST_F(TerminalInTmux, ScrollingBackShowsTheKeptRowsAndLeavesTheProgramAlone) {
+  folder_.CopyFilesFrom(DEMO_PACK_PATH);
+  folder_.MakeFolder("headless");
+  folder_.MakeFolder("live");
+  const std::string scenario =
+      "key Space\nidle\nkey Down Down Down Down Down Down Down Down Enter\nidle\nshot drawn tall\nwait 8000\n"
+      "shot after\nkey Esc\nidle\nkey q\n";
+  const ProgramRun headless =
+      RunHeadless(ARTVIEW_PATH, folder_.path(), scenario, {{"PCSERVICES_OUT", folder_.path() + "/headless"}});
+  ASSERT_EQ(headless.exitCode, 0) << headless.standardError;
+  folder_.Write("scroll.scenario", scenario);
+  pane_->Type("clear; PCSERVICES_DISPLAY=terminal COLORTERM=truecolor PCSERVICES_SCRIPT=scroll.scenario "
+              "PCSERVICES_TRACE=trace.txt PCSERVICES_OUT=live " + ShellQuoted(ARTVIEW_PATH));
+  ASSERT_TRUE(TmuxPane::WaitFor([&] { return pane_->FileExists("live/drawn.txt"); })) << pane_->Capture(false);
+  const std::vector<std::string> tall = ShotRows(pane_->File("live/drawn.txt"));
+  ASSERT_EQ(tall.size(), 104u);
+  // The pane shows the tall rows from `first` on, the marker at the top
+  // right when it stands back.
+  auto showsFrom = [&](int first, const std::string& marker) {
+    const auto rows = ParseCapture(pane_->Capture(false));
+    if (rows.size() < 25) return false;
+    for (int row = 0; row < 25; ++row) {
+      std::u32string expected = Glyphs(tall[first + row]);
+      if (row == 0 && !marker.empty()) expected.replace(80 - marker.size(), marker.size(), Glyphs(marker), 0, marker.size());
+      if (Glyphs(rows[row]) != expected) return false;
+    }
+    return true;
+  };
+  auto wheel = [&](int button) { pane_->Tmux("send-keys -t probe -l " + ShellQuoted("\x1b[<" + std::to_string(button) + ";40;12M")); };
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return showsFrom(79, ""); })) << pane_->Capture(false);
+  pane_->Keys("S-PPage");
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return showsFrom(55, "[24/79]"); })) << pane_->Capture(false);
+  wheel(64);
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return showsFrom(52, "[27/79]"); })) << pane_->Capture(false);
+  wheel(65);
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return showsFrom(55, "[24/79]"); })) << pane_->Capture(false);
+  pane_->Keys("S-PPage S-PPage S-PPage S-PPage");  // up to the lamp, and no further
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return showsFrom(0, "[79/79]"); })) << pane_->Capture(false);
+  pane_->Keys("S-NPage");
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return showsFrom(24, "[55/79]"); })) << pane_->Capture(false);
+  pane_->Keys("S-End");
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return showsFrom(79, ""); })) << pane_->Capture(false);
+  ExpectEndedAndRestored("0");
+
+  EXPECT_EQ(TraceWithoutTimes(pane_->File("trace.txt")), TraceWithoutTimes(headless.trace));
+  for (const char* shot : {"drawn", "after"}) {
+    EXPECT_EQ(pane_->File(std::string("live/") + shot + ".cells"), pane_->File(std::string("headless/") + shot + ".cells"))
+        << shot;
+    EXPECT_EQ(ShotRows(pane_->File(std::string("live/") + shot + ".txt")),
+              ShotRows(pane_->File(std::string("headless/") + shot + ".txt")))
+        << shot;
+  }
+}
+
+// A key for the program brings the view back to the live screen, and the
+// program has it.
+TEST_F(TerminalInTmux, TheNextKeyForTheProgramReturnsToTheLiveScreen) {
+  folder_.CopyFilesFrom(DEMO_PACK_PATH);
+  const std::string downs = "Down Down Down Down Down Down Down Down";
+  ProgramRun run = RunHeadless(ARTVIEW_PATH, folder_.path(),
+                               "idle\nkey Space\nidle\nshot menu\nkey " + downs +
+                                   " Enter\nidle\nshot drawn\nkey x\nidle\nshot back\nkey q\n");
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  StartViewerAtMenu();
+  pane_->Keys(downs + " Enter");
+  auto shows = [&](const std::string& shot) {
+    const std::vector<std::string> expected = ShotRows(ReadFileBytes(folder_.path() + "/" + shot + ".txt"));
+    auto rows = ParseCapture(pane_->Capture(false));
+    for (int row = 0; row < 25; ++row)
+      if (RowText(rows[row]) != expected[row]) return false;
+    return true;
+  };
+  ASSERT_TRUE(TmuxPane::WaitFor([&] { return shows("drawn"); })) << pane_->Capture(false);
+  pane_->Keys("S-PPage");
+  EXPECT_TRUE(TmuxPane::WaitFor([&] {
+    return RowText(ParseCapture(pane_->Capture(false))[0]).ends_with("[24/79]");
+  })) << pane_->Capture(false);
+  pane_->Keys("x");  // ends the wait at the end of the piece: the menu comes back
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return shows("back"); })) << pane_->Capture(false);
+  pane_->Keys("q");
+  ExpectEndedAndRestored("0");
 }
 
 }  // namespace

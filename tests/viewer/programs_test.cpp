@@ -12,6 +12,7 @@
 #include "pcservices/vga_services.h"
 #include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tall_art.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -243,6 +244,29 @@ TEST_F(HeadlessRunTest, BlinkOffShowsBrightBackgroundsInThePicture) {
     ASSERT_EQ(shot.width, 720);
     EXPECT_EQ(shot.pixels[0], c.background);
   }
+}
+
+// A piece of 60 rows leaves 35 of them kept above the screen: a tall shot
+// shows them all above the screen, its cells are the screen's.
+TEST_F(HeadlessRunTest, TallShotsHaveTheKeptRowsAboveTheScreen) {
+  scratch_.Write("CONFIG.DAT", "#B\r\nSIXTY.ANS,sixty rows\r\n");
+  scratch_.Write("SIXTY.ANS", TallArt(60));
+  ProgramRun run = Run("key Space\nidle\nkey Enter\nidle\nshot plain\nshot whole tall\nkey Esc\nidle\nkey q\n");
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  const std::string text = ReadFileBytes((folder_ / "whole.txt").string());
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 60);
+  const std::string plainText = ReadFileBytes((folder_ / "plain.txt").string());
+  EXPECT_EQ(text.substr(0, text.find('\n')), plainText.substr(0, plainText.find('\n')));  // the same header
+  EXPECT_NE(text.find("\nrow 1 \u2588\u2588\u2592\u2500\u2500\nrow 2 "), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with(plainText.substr(plainText.find('\n'))));
+  EXPECT_EQ(ReadFileBytes((folder_ / "whole.cells").string()), ReadFileBytes((folder_ / "plain.cells").string()));
+
+  const Picture plain = ReadPngFile((folder_ / "plain.png").string());
+  const Picture whole = ReadPngFile((folder_ / "whole.png").string());
+  ASSERT_EQ(plain.height, 400);
+  ASSERT_EQ(whole.width, 720);
+  ASSERT_EQ(whole.height, 960);
+  EXPECT_TRUE(std::equal(plain.pixels.begin(), plain.pixels.end(), whole.pixels.begin() + 560 * 720));
 }
 
 TEST_F(HeadlessRunTest, CtrlBreakAtTheViewerDoesNotEndIt) {

@@ -26,7 +26,16 @@ SDL_Event Text(const char* utf8) {
   return event;
 }
 
+SDL_Event Wheel(int y, bool flipped = false) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.y = y;
+  event.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+  return event;
+}
+
 WindowKey Word(uint16_t word) { return WindowKey{WindowKeyAction::Press, KeyPress{word}}; }
+WindowKey Scroll(ScrollRequest request) { return WindowKey{WindowKeyAction::Scroll, {}, request}; }
 const WindowKey kBreak{WindowKeyAction::Press, kCtrlBreakPress};
 const WindowKey kFullScreen{WindowKeyAction::ToggleFullScreen};
 
@@ -34,8 +43,8 @@ std::string Describe(const std::vector<WindowKey>& keys) {
   std::string text;
   char word[24];
   for (const WindowKey& key : keys) {
-    std::snprintf(word, sizeof word, " %d:0x%04X%s", static_cast<int>(key.action), key.press.keyWord,
-                  key.press.ctrlBreak ? "(break)" : "");
+    std::snprintf(word, sizeof word, " %d:0x%04X%s:%d", static_cast<int>(key.action), key.press.keyWord,
+                  key.press.ctrlBreak ? "(break)" : "", static_cast<int>(key.scroll));
     text += word;
   }
   return text.empty() ? " (none)" : text;
@@ -97,6 +106,16 @@ TEST(WindowKeys, HostEventsBecomeBiosKeyWords) {
       {"Pause alone gives nothing", {KeyDown(SDLK_PAUSE)}, {}},
       {"Alt+Enter is for the window", {KeyDown(SDLK_RETURN, KMOD_LALT)}, {kFullScreen}},
       {"modifier key alone gives nothing", {KeyDown(SDLK_LSHIFT, KMOD_LSHIFT)}, {}},
+      {"Shift+PgUp scrolls the view back", {KeyDown(SDLK_PAGEUP, KMOD_LSHIFT)}, {Scroll(ScrollRequest::PageBack)}},
+      {"Shift+PgDn scrolls it forward", {KeyDown(SDLK_PAGEDOWN, KMOD_RSHIFT)}, {Scroll(ScrollRequest::PageForward)}},
+      {"Shift+End returns to the live screen", {KeyDown(SDLK_END, KMOD_LSHIFT)}, {Scroll(ScrollRequest::Live)}},
+      {"Ctrl+Shift+PgUp is the program's", {KeyDown(SDLK_PAGEUP, KMOD_LSHIFT | KMOD_LCTRL)}, {Word(0x8400)}},
+      {"Shift+Home is the program's", {KeyDown(SDLK_HOME, KMOD_LSHIFT)}, {Word(0x4700)}},
+      {"the wheel away from the user scrolls back a notch at a time", {Wheel(2)},
+       {Scroll(ScrollRequest::WheelBack), Scroll(ScrollRequest::WheelBack)}},
+      {"the wheel towards the user scrolls forward", {Wheel(-1)}, {Scroll(ScrollRequest::WheelForward)}},
+      {"a flipped wheel the other way round", {Wheel(1, true)}, {Scroll(ScrollRequest::WheelForward)}},
+      {"a sideways turn is nothing", {Wheel(0)}, {}},
       {"a swallowed press does not swallow the next one",
        {KeyDown(SDLK_UP), KeyDown(SDLK_b), Text("b")},
        {Word(0x4800), Word(0x3062)}},

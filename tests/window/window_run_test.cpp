@@ -570,6 +570,76 @@ TEST_F(RealWindow, HostKeysReachTheProgramAsBiosKeys) {
       << "Alt+Return switches full screen and never reaches the program";
 }
 
+// The lighthouse's 104 rows keep 79 above the screen. Shift+PgUp and the
+// wheel show them with a marker at the top right, Shift+End returns, and the
+// program sees nothing of it: the run's trace and shots are those of the
+// same scenario without scrolling.
+TEST_F(RealWindow, ScrollingBackShowsTheKeptRowsAndLeavesTheProgramAlone) {
+  ScratchFolder folder;
+  folder.CopyFilesFrom(DEMO_PACK_PATH);
+  folder.MakeFolder("headless");
+  folder.MakeFolder("live");
+  const std::string scenario =
+      "key Space\nidle\nkey Down Down Down Down Down Down Down Down Enter\nidle\nshot drawn tall\nwait 10000\n"
+      "shot after\nkey Esc\nidle\nkey q\n";
+  const ProgramRun headless =
+      RunHeadless(ARTVIEW_PATH, folder.path(), scenario, {{"PCSERVICES_OUT", folder.path() + "/headless"}});
+  ASSERT_EQ(headless.exitCode, 0) << headless.standardError;
+  const Image tall = ReadPng(folder.path() + "/headless/drawn.png");
+  ASSERT_EQ(tall.height, 104 * 16);
+  // The tall picture's text rows from `first` on, as a screen.
+  auto rowsFrom = [&](int first) {
+    Image view{720, 400, {}};
+    view.pixels.assign(tall.pixels.begin() + first * 16 * 720, tall.pixels.begin() + (first + 25) * 16 * 720);
+    return view;
+  };
+  // The window shows them, the marker's cells at the top right aside; the
+  // marker is black on light grey.
+  auto showsFrom = [&](const std::string& window, int first) {
+    const Image expected = rowsFrom(first);
+    constexpr int kMarkerLeft = 720 - 8 * 9;
+    Image grabbed;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    do {
+      grabbed = Grab(window);
+      if (grabbed.width == 720 && grabbed.height == 400) {
+        int differences = 0;
+        for (int y = 0; y < 400; ++y)
+          for (int x = 0; x < (y < 16 ? kMarkerLeft : 720); ++x) differences += grabbed.At(x, y) != expected.At(x, y);
+        if (differences == 0 && grabbed.At(719, 0) == 0xAAAAAAu) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < deadline);
+    return false;
+  };
+
+  RunningProgram viewer({ARTVIEW_PATH, {}, folder.path(),
+                         OnDisplay({{"PCSERVICES_TRACE", folder.path() + "/trace.txt"},
+                                    {"PCSERVICES_OUT", folder.path() + "/live"}}),
+                         scenario});
+  const std::string window = WindowOf("artview");
+  ASSERT_FALSE(window.empty()) << "no window titled artview";
+  ExpectWindowShows(window, rowsFrom(79));
+  SendKeys(window, "shift+Prior");
+  EXPECT_TRUE(showsFrom(window, 55)) << "24 rows back";
+  X("xdotool mousemove --window " + window + " 360 200 click 4");  // the wheel, away from the user
+  EXPECT_TRUE(showsFrom(window, 52)) << "27 rows back";
+  X("xdotool click 5");
+  EXPECT_TRUE(showsFrom(window, 55)) << "24 rows back again";
+  SendKeys(window, "shift+Prior shift+Prior shift+Prior shift+Prior");
+  EXPECT_TRUE(showsFrom(window, 0)) << "the lamp, and no further";
+  SendKeys(window, "shift+End");
+  ExpectWindowShows(window, rowsFrom(79));
+  const Finished run = viewer.Finish(std::chrono::seconds(30));
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+
+  EXPECT_EQ(TraceWithoutTimes(ReadFileBytes(folder.path() + "/trace.txt")), TraceWithoutTimes(headless.trace));
+  for (const std::string shot : {"drawn", "after"})
+    EXPECT_EQ(ReadFileBytes(folder.path() + "/live/" + shot + ".cells"),
+              ReadFileBytes(folder.path() + "/headless/" + shot + ".cells"))
+        << shot;
+}
+
 TEST_F(RealWindow, CtrlPauseIsABreak) {
   ScratchFolder folder;
   RunningProgram probe({WINDOW_PROBE_PATH, {"keys"}, folder.path(), OnDisplay(), ""});

@@ -44,12 +44,6 @@ constexpr char kHelp[] =
     "folder, links, devices, more than 10000 entries or more than 256 MB is refused.\n"
     "See artcatalogue(1).\n";
 
-std::string InUtf8(const std::string& cp437) {
-  std::string text;
-  for (char c : cp437) AppendUtf8(text, Cp437ToUnicode(static_cast<uint8_t>(c)));
-  return text;
-}
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "artcatalogue: %s\n", message.c_str());
   return 1;
@@ -108,7 +102,7 @@ std::string DosSeparated(std::string path) {
 
 void PrintCatalogue(const PackCatalogue& catalogue, const fs::path& shownFolder) {
   for (const Listed& piece : catalogue.pieces) {
-    std::string line = "listed " + piece.dosPath + "  \"" + InUtf8(piece.description) + "\"";
+    std::string line = "listed " + piece.dosPath + "  \"" + Cp437ToUtf8(piece.description) + "\"";
     if (!SameDosName(piece.dosPath, DosSeparated(piece.hostPath)))
       line += "  (" + (shownFolder / piece.hostPath).string() + ")";
     std::printf("%s\n", line.c_str());

@@ -85,6 +85,8 @@ void CheckStep(const ScenarioStep& step, std::string_view line) {
     case ScenarioStep::Kind::Shot:
       Require(StartsWithWord(line, "shot"), "a shot from a line of another step");
       Require(PlainFileName(step.shotName), "a shot name that is no plain file name");
+      Require(!step.tallShot || Trimmed(line).ends_with(" tall") || Trimmed(line).ends_with("\ttall"),
+              "a tall shot from a line without the word");
       break;
     default:
       Require(false, "a step of no kind");

@@ -58,7 +58,9 @@ void Require(bool holds, const char* what) {
 void CheckKeys(const std::vector<TerminalKey>& keys) {
   static const std::bitset<65536> kWords = KeyboardWords();
   for (const TerminalKey& key : keys) {
-    if (key.press.ctrlBreak)
+    if (key.scroll)
+      Require(key.press == KeyPress{} && !key.quits, "a move of the view that is a key too");
+    else if (key.press.ctrlBreak)
       Require(key.press.keyWord == kCtrlBreakKeyWord, "a Ctrl-Break with a key word");
     else
       Require(kWords.test(key.press.keyWord), "a key word that the keyboard never gives");
@@ -75,7 +77,9 @@ void CheckPending(const TerminalKeyReader& reader, int64_t nowNs) {
 bool SameKeys(const std::vector<TerminalKey>& a, const std::vector<TerminalKey>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].press.keyWord != b[i].press.keyWord || a[i].press.ctrlBreak != b[i].press.ctrlBreak) return false;
+    if (a[i].press.keyWord != b[i].press.keyWord || a[i].press.ctrlBreak != b[i].press.ctrlBreak ||
+        a[i].scroll != b[i].scroll)
+      return false;
   return true;
 }
 

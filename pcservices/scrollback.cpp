@@ -1,0 +1,52 @@
+#include "pcservices/scrollback.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "pcservices/machine_internal.h"
+#include "pcservices/text_console.h"
+
+namespace {
+
+// A ring of rows: once the bound is reached, the oldest row's place takes
+// the next one.
+struct KeptRows {
+  std::vector<TextCell> Cells;  // kScreenColumns per row
+  int First = 0;                // the oldest row's place
+  int Count = 0;
+};
+
+KeptRows Kept;
+
+}  // namespace
+
+int KeptRowCount() { return Kept.Count; }
+
+const TextCell* KeptRow(int index) {
+  const int place = (Kept.First + index) % kKeptRowsLimit;
+  return &Kept.Cells[static_cast<size_t>(place) * kScreenColumns];
+}
+
+void KeepRowLeavingTop(int left, int right) {
+  TextCell* row = nullptr;
+  if (Kept.Count < kKeptRowsLimit) {
+    // Grows by doubling, so a long piece costs few copies.
+    Kept.Cells.resize(Kept.Cells.size() + kScreenColumns);
+    row = &Kept.Cells[static_cast<size_t>(Kept.Count) * kScreenColumns];
+    ++Kept.Count;
+  } else {
+    row = &Kept.Cells[static_cast<size_t>(Kept.First) * kScreenColumns];
+    Kept.First = (Kept.First + 1) % kKeptRowsLimit;
+  }
+  std::fill(row, row + kScreenColumns, TextCell{});
+  std::memcpy(row + left, TextCells() + left * 2, static_cast<size_t>(right - left + 1) * sizeof(TextCell));
+}
+
+void ForgetKeptRows() {
+  Kept.Cells.clear();
+  Kept.First = 0;
+  Kept.Count = 0;
+}
+
+void ResetKeptRows() { Kept = KeptRows{}; }

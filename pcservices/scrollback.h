@@ -1,0 +1,19 @@
+// The rows that scrolled off the top of the text screen, kept for the hosts
+// as terminals keep their scrollback: the frontends' scrolled-back views,
+// tall shots and whole pieces rendered to PNG. Programs never see them, and
+// keeping them costs no machine time.
+//
+// A row is kept when a scroll of a window that starts at the screen's first
+// row moves it off the top (of a narrower window, its cells inside the
+// window, blanks beside them); the oldest rows go first past the bound. A
+// mode set forgets them; a clear of the screen keeps them.
+#pragma once
+
+#include "pcservices/vga_services.h"
+
+inline constexpr int kKeptRowsLimit = 10'000;  // 1.6 MB of cells at most
+
+// How many rows are kept, and row i of them (0 the oldest): 80 cells. No
+// memory is taken until the first row scrolls off.
+int KeptRowCount();
+const TextCell* KeptRow(int index);

@@ -1,0 +1,227 @@
+// The whole-piece renderer as a user runs it: its pictures against the
+// viewer's own screens, blinking and iCE colours, SAUCE text chunks, and
+// the files that fail while the others are rendered.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/png_file.h"
+#include "tests/support/run_program.h"
+#include "tests/support/tall_art.h"
+#include "tests/support/test_machine.h"
+#include "tools/sauce/sauce.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kScreenLines = 400;
+constexpr uint32_t kBlue = 0x0000AA;
+constexpr uint32_t kLightBlue = 0x5555FF;
+constexpr uint32_t kYellow = 0xFFFF55;
+
+ProgramRun Render(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
+  return RunCommandIn(folder.path(), ARTRENDER_PATH, arguments);
+}
+
+// The viewer plays PIECE.ANS, the only piece of a catalogue, headless, and
+// takes shots `plain` and `whole tall` of what it leaves.
+void ViewerShots(const ScratchFolder& folder, const std::string& piece,
+                 const std::map<std::string, std::string>& settings = {}) {
+  folder.Write("CONFIG.DAT", "#B\r\nPIECE.ANS,the piece\r\n");
+  folder.Write("PIECE.ANS", piece);
+  folder.MakeFolder("shots");
+  std::map<std::string, std::string> extra = settings;
+  extra["PCSERVICES_OUT"] = folder.path() + "/shots";
+  const ProgramRun run = RunHeadless(ARTVIEW_PATH, folder.path(),
+                                     "key Space\nidle\nkey Enter\nidle\nshot plain\nshot whole tall\nkey Esc\nidle\n"
+                                     "key q\n",
+                                     extra);
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+}
+
+std::vector<uint32_t> LastLines(const Picture& picture, int lines) {
+  return std::vector<uint32_t>(picture.pixels.end() - static_cast<ptrdiff_t>(lines) * picture.width,
+                               picture.pixels.end());
+}
+
+TEST(ArtrenderTest, APieceIsTheViewersTallShot) {
+  ScratchFolder folder;
+  ViewerShots(folder, TallArt(60));
+  const ProgramRun run = Render(folder, {"PIECE.ANS"});
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput + run.standardError, "");  // no progress line off a terminal
+  const Picture rendered = ReadPngFile(folder.path() + "/PIECE.png");
+  const Picture shot = ReadPngFile(folder.path() + "/shots/whole.png");
+  ASSERT_EQ(rendered.width, 720);
+  ASSERT_EQ(rendered.height, 960);
+  EXPECT_TRUE(rendered.pixels == shot.pixels);
+}
+
+// What the viewer shows at the end is the last 25 rows, whatever the piece
+// did before: cleared, drawn over, moved up.
+TEST(ArtrenderTest, TheLastRowsAreTheViewersFinalScreen) {
+  struct Case {
+    const char* name;
+    std::string piece;
+    int keptRows;
+  };
+  const Case cases[] = {
+      {"a short piece", "\x1b[1;33mshort\r\n\x1b[44m on blue", 0},
+      {"cleared after scrolling", TallArt(30) + "\x1b[2J\x1b[0;32mafter the clear\r\n", 5},
+      {"drawn over from the top", TallArt(40) + "\x1b[H\x1b[1;31mover the top\x1b[12;30Hand the middle", 15},
+      {"a form feed", TallArt(27) + "\x0cfresh page", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    ViewerShots(folder, c.piece);
+    const ProgramRun run = Render(folder, {"PIECE.ANS"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    const Picture rendered = ReadPngFile(folder.path() + "/PIECE.png");
+    const Picture shot = ReadPngFile(folder.path() + "/shots/plain.png");
+    ASSERT_EQ(rendered.height, (c.keptRows + 25) * 16);
+    // The viewer's cursor stands where the piece left it; away from it the
+    // screens agree pixel for pixel, and it is the one cell that may differ.
+    size_t differing = 0;
+    const std::vector<uint32_t> last = LastLines(rendered, kScreenLines);
+    for (size_t i = 0; i < last.size(); ++i) differing += last[i] != shot.pixels[i];
+    EXPECT_LE(differing, 2u * 9) << "more than the cursor's two lines differ";
+  }
+}
+
+TEST(ArtrenderTest, BlinkingTextShowsAndIceColoursBrightenTheBackground) {
+  // Yellow letters on blue, blinking; with iCE colours the background is
+  // light blue and nothing blinks.
+  const std::string art = "\x1b[1;5;33;44mBLINK\x1b[0m";
+  std::string withFlag = art;
+  SauceRecord record;
+  record.flags = kSauceFlagNonBlink;
+  AppendSauce(withFlag, record);
+  ScratchFolder folder;
+  folder.Write("BLINK.ANS", art);
+  folder.Write("FLAGGED.ANS", withFlag);
+  folder.MakeFolder("ice");
+  ASSERT_EQ(Render(folder, {"BLINK.ANS", "FLAGGED.ANS"}).exitCode, 0);
+  ASSERT_EQ(Render(folder, {"--ice", "-o", "ice", "BLINK.ANS"}).exitCode, 0);
+  struct Case {
+    const char* file;
+    uint32_t background;
+  };
+  for (const Case& c : {Case{"BLINK.png", kBlue}, Case{"FLAGGED.png", kLightBlue}, Case{"ice/BLINK.png", kLightBlue}}) {
+    SCOPED_TRACE(c.file);
+    const Picture picture = ReadPngFile(folder.path() + "/" + c.file);
+    ASSERT_EQ(picture.height, 400);
+    EXPECT_EQ(picture.pixels[0], c.background);
+    // The B's stem: scan line 5, dots 1 and 2, in the letters' yellow.
+    EXPECT_EQ(picture.pixels[5 * 720 + 1], kYellow);
+  }
+  // With iCE colours the letters are the viewer's with its blink setting
+  // off (the viewer's cursor stands after them).
+  ViewerShots(folder, art, {{"PCSERVICES_BLINK", "off"}});
+  const Picture shot = ReadPngFile(folder.path() + "/shots/plain.png");
+  const Picture ice = ReadPngFile(folder.path() + "/ice/BLINK.png");
+  for (int line = 0; line < 16; ++line)
+    EXPECT_TRUE(std::equal(ice.pixels.begin() + line * 720, ice.pixels.begin() + line * 720 + 5 * 9,
+                           shot.pixels.begin() + line * 720))
+        << line;
+}
+
+TEST(ArtrenderTest, EightDotCellsAndTheCtrlZEnd) {
+  ScratchFolder folder;
+  folder.Write("ZED.ANS", std::string("\x1b[1;33mseen\x1a\x1b[2J\x1b[44mnever", 25));
+  folder.Write("SEEN.ANS", "\x1b[1;33mseen");
+  ASSERT_EQ(Render(folder, {"ZED.ANS", "SEEN.ANS"}).exitCode, 0);
+  EXPECT_TRUE(ReadPngFile(folder.path() + "/ZED.png").pixels == ReadPngFile(folder.path() + "/SEEN.png").pixels);
+  ASSERT_EQ(Render(folder, {"--dots", "8", "SEEN.ANS"}).exitCode, 0);
+  EXPECT_EQ(ReadPngFile(folder.path() + "/SEEN.png").width, 640);
+}
+
+TEST(ArtrenderTest, TheSauceRecordGivesTitleAuthorAndGroup) {
+  std::string art = "\x1b[1;36mSAUCY";
+  SauceRecord record;
+  record.title = "Caf\x82 at night";  // CP437: an e with an acute accent
+  record.author = "Hexnail";
+  record.group = "VELTiX";
+  AppendSauce(art, record);
+  std::string untitled = "PLAIN";
+  AppendSauce(untitled, SauceRecord{});
+  ScratchFolder folder;
+  folder.Write("SAUCY.ANS", art);
+  folder.Write("PLAIN.ANS", untitled);
+  ASSERT_EQ(Render(folder, {"SAUCY.ANS", "PLAIN.ANS"}).exitCode, 0);
+  EXPECT_EQ(ReadPngTexts(folder.path() + "/SAUCY.png"),
+            (std::map<std::string, std::string>{
+                {"Title", "Caf\xc3\xa9 at night"}, {"Author", "Hexnail"}, {"Group", "VELTiX"}}));
+  EXPECT_TRUE(ReadPngTexts(folder.path() + "/PLAIN.png").empty());
+}
+
+TEST(ArtrenderTest, FilesThatFailAreNamedAndTheOthersRendered) {
+  ScratchFolder folder;
+  folder.Write("ONE.ANS", "one");
+  folder.Write("TWO.ANS", "two");
+  folder.MakeFolder("art");
+  folder.MakeFolder("out");
+  folder.MakeFolder("out/TWO.png");  // a folder where the picture would go
+  const ProgramRun run = Render(folder, {"-o", "out", "missing.ans", "ONE.ANS", "art", "TWO.ANS"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.standardError,
+            "artrender: cannot read missing.ans: No such file or directory\n"
+            "artrender: cannot read art: Is a directory\n"
+            "artrender: cannot write out/TWO.png: Is a directory\n");
+  EXPECT_EQ(ReadPngFile(folder.path() + "/out/ONE.png").height, 400);
+  // Nothing is left under a temporary name.
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path() + "/out")) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
+TEST(ArtrenderTest, ArgumentsAndTheOutputFolderAreChecked) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string standardError;
+  };
+  const std::string usage = "usage: artrender [-o FOLDER] [--dots 8|9] [--ice] FILE...\n";
+  const Case cases[] = {
+      {{}, 2, usage},
+      {{"-o"}, 2, usage},
+      {{"--dots", "7", "ONE.ANS"}, 2, usage},
+      {{"--bold", "ONE.ANS"}, 2, usage},
+      {{"-o", "nowhere", "ONE.ANS"}, 1, "artrender: cannot write into nowhere: No such file or directory\n"},
+      {{"-o", "ONE.ANS", "ONE.ANS"}, 1, "artrender: cannot write into ONE.ANS: not a folder\n"},
+  };
+  ScratchFolder folder;
+  folder.Write("ONE.ANS", "one");
+  for (const Case& c : cases) {
+    const ProgramRun run = Render(folder, c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.standardError;
+    EXPECT_EQ(run.standardError, c.standardError);
+  }
+  EXPECT_FALSE(fs::exists(folder.path() + "/ONE.png"));
+  const ProgramRun help = Render(folder, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.standardOutput.starts_with(usage)) << help.standardOutput;
+  // A name that starts with a dash, after the end of the options.
+  folder.Write("-dash.ANS", "dash");
+  EXPECT_EQ(Render(folder, {"--", "-dash.ANS"}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(folder.path() + "/-dash.png"));
+}
+
+// On a terminal, standard error shows the files done of all and the name
+// being rendered, and the line is gone at the end.
+TEST(ArtrenderTest, AProgressLineWhileStandardErrorIsATerminal) {
+  if (!OnPath("script")) GTEST_SKIP() << "no script(1) to give the tool a terminal";
+  ScratchFolder folder;
+  folder.Write("ONE.ANS", "one");
+  folder.Write("TWO.ANS", "two");
+  const std::string output = CommandOutput("cd " + ShellQuoted(folder.path()) + " && script -qec " +
+                                           ShellQuoted(ShellQuoted(ARTRENDER_PATH) + " ONE.ANS TWO.ANS") +
+                                           " /dev/null");
+  EXPECT_NE(output.find("\r\x1b[Kartrender: 0/2 ONE.ANS"), std::string::npos) << output;
+  EXPECT_NE(output.find("\r\x1b[Kartrender: 1/2 TWO.ANS"), std::string::npos) << output;
+  EXPECT_TRUE(output.ends_with("\r\x1b[K")) << output;
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// artrender: renders art files whole, each as one full-height PNG, through
+// the viewer's own interpreter and the machine's renderer: the rows that
+// scrolled off the top of the screen above the screen the piece leaves, so
+// the picture's last 25 rows are the viewer's final screen for the file.
+//
+//   artrender [-o FOLDER] [--dots 8|9] [--ice] FILE...
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "artview/ansi/ansi_terminal.h"
+#include "pcservices/cp437.h"
+#include "pcservices/dos_files.h"
+#include "pcservices/picture_files.h"
+#include "pcservices/power_on.h"
+#include "pcservices/renderer.h"
+#include "pcservices/text_console.h"
+#include "pcservices/vga_services.h"
+#include "tools/sauce/sauce.h"
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr char kUsage[] = "usage: artrender [-o FOLDER] [--dots 8|9] [--ice] FILE...\n";
+constexpr char kHelp[] =
+    "artrender renders each art file whole as one PNG, FOLDER/NAME.png for NAME.ANS, as the\n"
+    "VELTiX viewer artview draws it: through the viewer's own interpreter onto the emulated\n"
+    "80x25 text screen, with every row that scrolled off the top of the screen above the\n"
+    "screen the piece leaves. A Ctrl-Z ends the art; the SAUCE record's title, author and group\n"
+    "become the picture's text chunks.\n"
+    "\n"
+    "  -o FOLDER   write the pictures into FOLDER (default: the current folder)\n"
+    "  --dots N    text cells 9 dots wide (720 pixels, the default, as the VGA shows text)\n"
+    "              or 8 (640)\n"
+    "  --ice       attribute bit 7 selects bright backgrounds instead of blinking, as for\n"
+    "              a SAUCE record's non-blink flag; blinking text is drawn in its visible\n"
+    "              phase otherwise\n"
+    "  --help      show this text\n"
+    "\n"
+    "A file that cannot be read, or whose picture cannot be written, is named on standard\n"
+    "error; the others are still rendered, and the exit code is 1. See artrender(1).\n";
+
+struct Options {
+  std::string folder = ".";
+  int dots = 9;
+  bool ice = false;
+  std::vector<std::string> files;
+};
+
+// Nobody watches this machine: time passes, keys never come, and the
+// interpreter never waits for one.
+NullMachineHost Host;
+
+// Standard error: the progress line while it is a terminal (files done of
+// all, the current name), and the lines naming the files that failed,
+// which the pictures' workers write too.
+struct Messages {
+  std::mutex Lock;
+  bool ProgressShown = isatty(STDERR_FILENO) == 1;
+  std::string ProgressLine;
+  std::atomic<bool> AnyFailed = false;
+};
+
+Messages Report;
+
+void ShowProgress(size_t done, size_t all, const std::string& name) {
+  if (!Report.ProgressShown) return;
+  const std::lock_guard<std::mutex> hold(Report.Lock);
+  Report.ProgressLine = "artrender: " + std::to_string(done) + "/" + std::to_string(all) + " " + name;
+  std::fprintf(stderr, "\r\x1b[K%s", Report.ProgressLine.c_str());
+}
+
+void ReportFailure(const std::string& what, const std::string& name, const std::string& why) {
+  Report.AnyFailed = true;
+  const std::lock_guard<std::mutex> hold(Report.Lock);
+  if (Report.ProgressShown) std::fputs("\r\x1b[K", stderr);
+  std::fprintf(stderr, "artrender: cannot %s %s: %s\n", what.c_str(), name.c_str(), why.c_str());
+  if (Report.ProgressShown) std::fputs(Report.ProgressLine.c_str(), stderr);
+}
+
+void ClearProgress() {
+  if (Report.ProgressShown) std::fputs("\r\x1b[K", stderr);
+}
+
+bool ParseArguments(int argc, char** argv, Options& options) {
+  bool optionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
+      options.files.push_back(argument);
+    } else if (argument == "--") {
+      optionsEnd = true;
+    } else if (argument == "--help") {
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      std::exit(0);
+    } else if (argument == "-o" && i + 1 < argc) {
+      options.folder = argv[++i];
+    } else if (argument == "--dots" && i + 1 < argc && (std::strcmp(argv[i + 1], "8") == 0 ||
+                                                        std::strcmp(argv[i + 1], "9") == 0)) {
+      options.dots = argv[++i][0] - '0';
+    } else if (argument == "--ice") {
+      options.ice = true;
+    } else {
+      return false;
+    }
+  }
+  return !options.files.empty();
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bytes.clear();
+  char chunk[65536];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+  const bool failed = std::ferror(file) != 0;
+  if (failed) why = std::strerror(errno);
+  std::fclose(file);
+  return !failed;
+}
+
+// FOLDER/NAME.png for .../NAME.ANS.
+std::string PictureNameOf(const std::string& folder, const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  return folder + "/" + name + ".png";
+}
+
+std::vector<PngText> TextChunksOf(const std::optional<SauceRecord>& sauce) {
+  std::vector<PngText> texts;
+  if (!sauce) return texts;
+  for (const auto& [keyword, field] : {std::pair{"Title", &SauceRecord::title}, std::pair{"Author", &SauceRecord::author},
+                                       std::pair{"Group", &SauceRecord::group}})
+    if (!((*sauce).*field).empty()) texts.push_back(PngText{keyword, Cp437ToUtf8((*sauce).*field)});
+  return texts;
+}
+
+// The piece as the viewer plays it as the first file of a run: the 80x25
+// colour mode set, the interpreter just reset, the screen cleared, every
+// byte up to a Ctrl-Z fed.
+void PlayArt(const std::string& art, bool iceColours) {
+  SetBlinkAtModeSet(!iceColours);
+  PowerOn(&Host, 0);
+  SelectTextMode(kVideoModeText);
+  AnsiReset();
+  ClearWindow();
+  for (char c : art) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    if (byte == kDosEndOfText) break;
+    AnsiFeed(byte);
+  }
+}
+
+// A played piece's picture to make: the screen it left without the
+// cursor, the kept rows above it.
+struct PictureJob {
+  std::unique_ptr<VgaSnapshot> screen = std::make_unique<VgaSnapshot>();
+  std::vector<TextCell> kept;
+  std::vector<PngText> texts;
+  std::string path;
+  size_t number = 0;  // the file's place on the command line
+};
+
+PictureJob PlayedPicture(std::vector<PngText> texts, std::string path, size_t number) {
+  PictureJob job;
+  job.texts = std::move(texts);
+  job.path = std::move(path);
+  job.number = number;
+  TakeVgaSnapshot(*job.screen);
+  job.screen->cursorShown = false;
+  TakeKeptRows(job.kept);
+  return job;
+}
+
+// Written under a temporary name and renamed when whole, so that a failure
+// leaves no cut-off picture. The name is the job's own: two files of one
+// name in different folders are written at the same time.
+bool WritePicture(const PictureJob& job, const std::string& png, std::string& why) {
+  const std::string& path = job.path;
+  const std::string temporary = path + "." + std::to_string(getpid()) + "." + std::to_string(job.number) + ".tmp";
+  if (WriteWholeFile(temporary, png, why) && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (why.empty()) why = std::strerror(errno);
+  unlink(temporary.c_str());
+  return false;
+}
+
+// The picture drawn, blinking text in its visible phase (that of frame
+// 0), and written.
+void MakePicture(const PictureJob& job, int dots, std::string& png) {
+  png.clear();
+  std::string why;
+  if (!EncodeSnapshotPng(*job.screen, job.kept, 0, RenderOptions{dots}, job.texts, png))
+    why = "the picture cannot be encoded";
+  else if (WritePicture(job, png, why))
+    return;
+  ReportFailure("write", job.path, why);
+}
+
+// The machine is one, its pictures are not: workers draw, compress and
+// write them while the machine plays the next pieces. The queue is short,
+// so memory stays flat however many files there are.
+struct PictureWorkers {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::deque<PictureJob> Queue;
+  bool Closed = false;
+  size_t Longest = 0;
+  std::vector<std::thread> Threads;
+};
+
+PictureWorkers Workers;
+
+void WorkOnPictures(int dots) {
+  std::string png;
+  for (;;) {
+    std::unique_lock<std::mutex> hold(Workers.Lock);
+    Workers.Changed.wait(hold, [] { return !Workers.Queue.empty() || Workers.Closed; });
+    if (Workers.Queue.empty()) return;
+    PictureJob job = std::move(Workers.Queue.front());
+    Workers.Queue.pop_front();
+    hold.unlock();
+    Workers.Changed.notify_all();
+    MakePicture(job, dots, png);
+  }
+}
+
+// As many workers as the host has cores, or files.
+void StartWorkers(int dots, size_t files) {
+  VgaFontGlyph(0);  // the font is loaded once, before the workers share it
+  const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, files);
+  Workers.Longest = 2 * count;
+  for (size_t i = 0; i < count; ++i) Workers.Threads.emplace_back(WorkOnPictures, dots);
+}
+
+void HandToWorkers(PictureJob job) {
+  std::unique_lock<std::mutex> hold(Workers.Lock);
+  Workers.Changed.wait(hold, [] { return Workers.Queue.size() < Workers.Longest; });
+  Workers.Queue.push_back(std::move(job));
+  hold.unlock();
+  Workers.Changed.notify_all();
+}
+
+void FinishWorkers() {
+  {
+    const std::lock_guard<std::mutex> hold(Workers.Lock);
+    Workers.Closed = true;
+  }
+  Workers.Changed.notify_all();
+  for (std::thread& thread : Workers.Threads) thread.join();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseArguments(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  struct stat folder {};
+  const bool found = stat(options.folder.c_str(), &folder) == 0;
+  if (!found || !S_ISDIR(folder.st_mode)) {
+    std::fprintf(stderr, "artrender: cannot write into %s: %s\n", options.folder.c_str(),
+                 found ? "not a folder" : std::strerror(errno));
+    return kExitFailed;
+  }
+
+  StartWorkers(options.dots, options.files.size());
+  std::string art, why;
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    const std::string& path = options.files[i];
+    ShowProgress(i, options.files.size(), path);
+    if (!ReadWholeFile(path, art, why)) {
+      ReportFailure("read", path, why);
+      continue;
+    }
+    const std::optional<SauceRecord> sauce = ReadSauce(art);
+    PlayArt(art, options.ice || (sauce && UsesIceColours(*sauce)));
+    HandToWorkers(PlayedPicture(TextChunksOf(sauce), PictureNameOf(options.folder, path), i));
+  }
+  FinishWorkers();
+  ClearProgress();
+  return Report.AnyFailed ? kExitFailed : 0;
+}
