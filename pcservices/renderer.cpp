@@ -1,5 +1,6 @@
 #include "pcservices/renderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -44,39 +45,56 @@ void LoadFont() {
   Font.Loaded = true;
 }
 
+// The cursor as a frame draws it: its cell and scan lines, or none.
+struct DrawnCursor {
+  bool drawn = false;
+  int column = 0, row = 0;
+  int startLine = 0, endLine = 0;
+  bool At(int c, int r) const { return drawn && column == c && row == r; }
+};
+
+DrawnCursor CursorOf(const VgaSnapshot& vga, int64_t frame) {
+  const BiosCursor cursor = vga.cursor;
+  DrawnCursor drawn;
+  drawn.drawn = vga.cursorShown && CursorBlinkOn(frame) && cursor.x >= 0 && cursor.x < kScreenColumns &&
+                cursor.y >= 0 && cursor.y < kScreenRows;
+  drawn.column = cursor.x;
+  drawn.row = cursor.y;
+  drawn.startLine = vga.cursorStartLine & 0x1F;
+  drawn.endLine = vga.cursorEndLine & 0x1F;
+  return drawn;
+}
+
+int DotsOf(const RenderOptions& options) { return options.textDotWidth == 8 ? 8 : 9; }
+
+void DrawCell(const VgaSnapshot& vga, int row, int column, const TextPalette& palette, bool blinkShown,
+              const DrawnCursor& cursor, int dots, Picture& picture) {
+  const TextCell cell = vga.cells[static_cast<size_t>(row * kScreenColumns + column)];
+  const CellColours colours = CellColoursOf(cell, palette, blinkShown);
+  const bool lineGraphics = cell.character >= 0xC0 && cell.character <= 0xDF;
+  const bool cursorHere = cursor.At(column, row);
+  for (int line = 0; line < kCellHeight; ++line) {
+    uint32_t* out = &picture.pixels[static_cast<size_t>(row * kCellHeight + line) * picture.width + column * dots];
+    const bool cursorLine = cursorHere && line >= cursor.startLine && line <= cursor.endLine;
+    uint8_t bits = colours.glyphShown ? Font.Glyphs[cell.character][line] : 0;
+    if (cursorLine) bits = 0xFF;
+    for (int dot = 0; dot < 8; ++dot) out[dot] = (bits & (0x80 >> dot)) ? colours.foreground : colours.background;
+    if (dots == 9) out[8] = cursorLine || (lineGraphics && (bits & 1)) ? colours.foreground : colours.background;
+  }
+}
+
 void RenderText(const VgaSnapshot& vga, int64_t frame, const RenderOptions& options, Picture& picture) {
   LoadFont();
-  const int dots = options.textDotWidth == 8 ? 8 : 9;
+  const int dots = DotsOf(options);
   picture.width = kScreenColumns * dots;
   picture.height = kScreenRows * kCellHeight;
   picture.pixels.assign(static_cast<size_t>(picture.width) * picture.height, 0);
   const TextPalette palette = TextPaletteOf(vga.dac.data());
   const bool blinkShown = TextBlinkShown(frame);
-
-  const BiosCursor cursor = vga.cursor;
-  const bool cursorDrawn = vga.cursorShown && CursorBlinkOn(frame) && cursor.x >= 0 && cursor.x < kScreenColumns &&
-                           cursor.y >= 0 && cursor.y < kScreenRows;
-  const int cursorStart = vga.cursorStartLine & 0x1F;
-  const int cursorEnd = vga.cursorEndLine & 0x1F;
-
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const TextCell cell = vga.cells[static_cast<size_t>(row * kScreenColumns + column)];
-      const CellColours colours = CellColoursOf(cell, palette, blinkShown);
-      const bool lineGraphics = cell.character >= 0xC0 && cell.character <= 0xDF;
-      const bool cursorHere = cursorDrawn && cursor.x == column && cursor.y == row;
-      for (int line = 0; line < kCellHeight; ++line) {
-        uint32_t* out = &picture.pixels[static_cast<size_t>(row * kCellHeight + line) * picture.width + column * dots];
-        uint8_t bits = colours.glyphShown ? Font.Glyphs[cell.character][line] : 0;
-        if (cursorHere && line >= cursorStart && line <= cursorEnd) bits = 0xFF;
-        for (int dot = 0; dot < 8; ++dot) out[dot] = (bits & (0x80 >> dot)) ? colours.foreground : colours.background;
-        if (dots == 9) {
-          bool ninthOn = (cursorHere && line >= cursorStart && line <= cursorEnd) || (lineGraphics && (bits & 1));
-          out[8] = ninthOn ? colours.foreground : colours.background;
-        }
-      }
-    }
-  }
+  const DrawnCursor cursor = CursorOf(vga, frame);
+  for (int row = 0; row < kScreenRows; ++row)
+    for (int column = 0; column < kScreenColumns; ++column)
+      DrawCell(vga, row, column, palette, blinkShown, cursor, dots, picture);
 }
 
 void RenderMode13h(const VgaSnapshot& vga, Picture& picture) {
@@ -127,6 +145,43 @@ void RenderSnapshot(const VgaSnapshot& snapshot, int64_t frameNumber, const Rend
     RenderMode13h(snapshot, picture);
   else
     RenderText(snapshot, frameNumber, options, picture);
+}
+
+PictureBox RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, const VgaSnapshot& before,
+                                 int64_t beforeFrame, const RenderOptions& options, Picture& picture) {
+  const int dots = DotsOf(options);
+  const bool drawnBefore = picture.width == kScreenColumns * dots && picture.height == kScreenRows * kCellHeight &&
+                           picture.pixels.size() == static_cast<size_t>(picture.width) * picture.height;
+  // Only a text screen in the same colours and cursor shape is drawn in
+  // part; anything else is drawn whole.
+  if (vga.mode == kVideoMode13h || before.mode == kVideoMode13h || !drawnBefore || vga.dac != before.dac ||
+      vga.cursorStartLine != before.cursorStartLine || vga.cursorEndLine != before.cursorEndLine) {
+    RenderSnapshot(vga, frameNumber, options, picture);
+    return {0, 0, picture.width, picture.height};
+  }
+  LoadFont();
+  const TextPalette palette = TextPaletteOf(vga.dac.data());
+  const bool blinkShown = TextBlinkShown(frameNumber);
+  const bool blinkChanged = blinkShown != TextBlinkShown(beforeFrame);
+  const DrawnCursor cursor = CursorOf(vga, frameNumber), cursorBefore = CursorOf(before, beforeFrame);
+  int left = kScreenColumns, right = -1, top = kScreenRows, bottom = -1;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const size_t at = static_cast<size_t>(row * kScreenColumns + column);
+      const TextCell cell = vga.cells[at];
+      const bool changed = cell.character != before.cells[at].character ||
+                           cell.attribute != before.cells[at].attribute || (blinkChanged && cell.Blinks()) ||
+                           cursor.At(column, row) != cursorBefore.At(column, row);
+      if (!changed) continue;
+      DrawCell(vga, row, column, palette, blinkShown, cursor, dots, picture);
+      left = std::min(left, column);
+      right = std::max(right, column);
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+    }
+  }
+  if (right < 0) return {};
+  return {left * dots, top * kCellHeight, (right - left + 1) * dots, (bottom - top + 1) * kCellHeight};
 }
 
 void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture) {

@@ -94,6 +94,20 @@ inline CellColours CellColoursOf(TextCell cell, const TextPalette& palette, bool
 // Renders a snapshot with the blink phases of the given frame.
 void RenderSnapshot(const VgaSnapshot& snapshot, int64_t frameNumber, const RenderOptions& options,
                     Picture& picture);
+// A rectangle of a picture's pixels.
+struct PictureBox {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const PictureBox&) const = default;
+};
+
+// Renders a snapshot into the picture rendered last, of before at
+// beforeFrame, drawing again only the text cells whose look differs: the
+// box of every pixel that may have changed, empty when none did. Anything
+// but a text screen in the same colours and cursor shape is drawn whole,
+// and the box is the whole picture.
+PictureBox RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, const VgaSnapshot& before,
+                                 int64_t beforeFrame, const RenderOptions& options, Picture& picture);
 // Renders the machine as it stands.
 void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture);
 

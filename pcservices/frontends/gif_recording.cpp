@@ -1,16 +1,14 @@
 #include "pcservices/frontends/gif_recording.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "pcservices/frontends/whole_files.h"
 #include "pcservices/vga_services.h"
 
 namespace {
@@ -26,10 +24,7 @@ constexpr size_t kWriteChunkBytes = 256 * 1024;
 // (those are 0x00RRGGBB), so every pixel counts as changed.
 constexpr uint32_t kNothingShown = 0xFF000000u;
 
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool Empty() const { return width <= 0 || height <= 0; }
-};
+using Rect = PictureBox;
 
 Rect Intersection(Rect a, Rect b) {
   const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
@@ -37,11 +32,37 @@ Rect Intersection(Rect a, Rect b) {
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
+Rect Union(Rect a, Rect b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+  return {left, top, right - left, bottom - top};
+}
+
+// Whether two pictures of one width hold the same pixels within the box.
+bool SameWithin(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width, Rect box) {
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    const size_t start = static_cast<size_t>(y) * width + box.x;
+    if (std::memcmp(&a[start], &b[start], sizeof(uint32_t) * box.width) != 0) return false;
+  }
+  return true;
+}
+
+void CopyWithin(const std::vector<uint32_t>& from, std::vector<uint32_t>& to, int width, Rect box) {
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    const size_t start = static_cast<size_t>(y) * width + box.x;
+    std::copy_n(&from[start], box.width, &to[start]);
+  }
+}
+
 // A picture as the recording shows it: at the recording's size, with the
-// place where the given picture lies in it.
+// place where the given picture lies in it, and the box outside which it
+// equals the picture kept before it.
 struct Screen {
   std::vector<uint32_t> pixels;
   Rect placed;
+  Rect since;
 };
 
 // The picture scaled by the largest whole factor that fits the size,
@@ -157,6 +178,7 @@ struct GifOutput {
   ColourTable fileColours;       // the file's own colour table
   int fileTableSize = 0;
   int images = 0;
+  bool exact = false;  // the last frame made the file show its target whole
   // Scratch of EncodeFrame, kept between frames.
   ColourTable frameColours;
   std::vector<uint16_t> indices;
@@ -172,12 +194,7 @@ bool SetWhy(GifOutput& out, const std::string& why) {
 }
 
 bool Flush(GifOutput& out) {
-  size_t done = 0;
-  while (out.why.empty() && done < out.unwritten.size()) {
-    ssize_t written = write(out.fd, out.unwritten.data() + done, out.unwritten.size() - done);
-    if (written >= 0) done += static_cast<size_t>(written);
-    else if (errno != EINTR) out.why = std::strerror(errno);
-  }
+  if (out.why.empty()) WriteAllBytes(out.fd, out.unwritten.data(), out.unwritten.size(), out.why);
   out.unwritten.clear();
   return out.why.empty();
 }
@@ -195,9 +212,8 @@ bool OpenOutput(GifOutput& out, const std::string& path, int width, int height) 
   out.width = width;
   out.height = height;
   out.canvas.assign(static_cast<size_t>(width) * height, kNothingShown);
-  out.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out.fd < 0) out.why = std::strerror(errno);
-  return out.why.empty();
+  out.fd = OpenForWriting(path, out.why);
+  return out.fd >= 0;
 }
 
 // False with why set when giflib refused a step.
@@ -249,25 +265,28 @@ bool BeginFile(GifOutput& out, const std::vector<uint32_t>& firstColours) {
 }
 
 // The bounding box of the pixels where the target differs from what the
-// file shows.
-Rect ChangedRect(const GifOutput& out, const Screen& target) {
+// file shows, when they can differ only within the box given.
+Rect ChangedRect(const GifOutput& out, const Screen& target, Rect within) {
+  within = Intersection(within, {0, 0, out.width, out.height});
+  if (within.Empty()) return {};
   const int width = out.width;
   auto rowOf = [&](const std::vector<uint32_t>& pixels, int y) { return &pixels[static_cast<size_t>(y) * width]; };
   auto rowDiffers = [&](int y) {
-    return std::memcmp(rowOf(out.canvas, y), rowOf(target.pixels, y), sizeof(uint32_t) * width) != 0;
+    return std::memcmp(rowOf(out.canvas, y) + within.x, rowOf(target.pixels, y) + within.x,
+                       sizeof(uint32_t) * within.width) != 0;
   };
-  int top = 0, bottom = out.height - 1;
+  int top = within.y, bottom = within.y + within.height - 1;
   while (top <= bottom && !rowDiffers(top)) ++top;
   if (top > bottom) return {};
   while (!rowDiffers(bottom)) --bottom;
-  int left = width, right = -1;
+  int left = within.x + within.width, right = within.x - 1;
   for (int y = top; y <= bottom; ++y) {
     const uint32_t* shown = rowOf(out.canvas, y);
     const uint32_t* wanted = rowOf(target.pixels, y);
-    int x = 0;
+    int x = within.x;
     while (x < left && shown[x] == wanted[x]) ++x;
     left = std::min(left, x);
-    x = width - 1;
+    x = within.x + within.width - 1;
     while (x > right && shown[x] == wanted[x]) --x;
     right = std::max(right, x);
   }
@@ -372,20 +391,23 @@ bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTranspa
 // surround of another colour) is written as the picture's part; the rest
 // follows in a frame of its own when the delay allows two, else with the
 // next frame.
-bool EncodeFrame(GifOutput& out, const Screen& target, int delay) {
-  Rect rect = ChangedRect(out, target);
+// The target differs from what the file shows only within the box given.
+bool EncodeFrame(GifOutput& out, const Screen& target, int delay, Rect within) {
+  Rect rect = ChangedRect(out, target, within);
   if (rect.Empty()) rect = {0, 0, 1, 1};  // a frame that only waits
   bool anyTransparent = false;
+  out.exact = false;
   if (CollectIndices(out, target, rect, true, anyTransparent) ||
       CollectIndices(out, target, rect, false, anyTransparent))
-    return WriteImage(out, target, rect, anyTransparent, delay);
+    return (out.exact = WriteImage(out, target, rect, anyTransparent, delay));
   rect = Intersection(rect, target.placed);
   if (!CollectIndices(out, target, rect, false, anyTransparent)) {
     out.why = "a picture has more than 256 colours";
     return false;
   }
   if (delay < 2 * kShortestDelay) return WriteImage(out, target, rect, false, delay);
-  return WriteImage(out, target, rect, false, kShortestDelay) && EncodeFrame(out, target, delay - kShortestDelay);
+  return WriteImage(out, target, rect, false, kShortestDelay) &&
+         EncodeFrame(out, target, delay - kShortestDelay, {0, 0, out.width, out.height});
 }
 
 // Ends the file with its trailer; false with why set when anything of it
@@ -397,7 +419,8 @@ bool CloseOutput(GifOutput& out) {
     out.gif = nullptr;
   }
   Flush(out);
-  if (out.fd >= 0 && close(out.fd) != 0 && out.why.empty()) out.why = std::strerror(errno);
+  std::string why;
+  if (out.fd >= 0 && !CloseWritten(out.fd, why) && out.why.empty()) out.why = why;
   out.fd = -1;
   return out.why.empty();
 }
@@ -406,7 +429,7 @@ bool CloseOutput(GifOutput& out) {
 void DiscardOutput(GifOutput& out) {
   if (out.why.empty()) out.why = "discarded";
   CloseOutput(out);
-  if (!out.path.empty()) unlink(out.path.c_str());
+  if (!out.path.empty()) RemovePartialFile(out.path);
 }
 
 uint32_t MapColour(const ColorMapObject* map, int index) {
@@ -457,7 +480,7 @@ bool CopyFramesLarger(const std::string& path, GifOutput& into) {
       }
       if (ok) {
         Compose(shown, into.width, into.height, target);
-        if (!EncodeFrame(into, target, control.DelayTime)) {
+        if (!EncodeFrame(into, target, control.DelayTime, {0, 0, into.width, into.height})) {
           DGifCloseFile(gif, &error);
           return false;
         }
@@ -512,6 +535,16 @@ struct GifRecording::State {
   int64_t committedBeginNs = 0;
   bool hasCommitted = false;
   int64_t lastShownNs = 0;
+  // What is known of the pictures, so that a picture that changed in a
+  // small part costs only that part: whether the last picture given was at
+  // the recording's size; the box outside which the latest picture's
+  // storage equals the pending one while there is no latest picture; and
+  // whether the file shows the picture kept before the next one written.
+  bool lastGivenFits = false;
+  Rect latestStale;
+  bool canvasExact = false;
+
+  Rect Whole() const { return {0, 0, width, height}; }
 
   void Fail(const std::string& why) {
     if (!failure.empty()) return;
@@ -529,7 +562,9 @@ struct GifRecording::State {
     const int64_t parts = (delay + kLongestDelay - 1) / kLongestDelay;
     for (int64_t part = 0; part < parts; ++part) {
       const int64_t partDelay = delay / parts + (part < delay % parts ? 1 : 0);
-      if (!EncodeFrame(*out, screen, static_cast<int>(partDelay))) return Fail(out->why);
+      const Rect within = !canvasExact ? Whole() : part == 0 ? screen.since : Rect{};
+      if (!EncodeFrame(*out, screen, static_cast<int>(partDelay), within)) return Fail(out->why);
+      canvasExact = out->exact;
     }
   }
 
@@ -537,6 +572,9 @@ struct GifRecording::State {
   // is committed and the committed one written.
   void Commit(int64_t atNs) {
     if (hasCommitted) WriteFrame(committed, committedBeginNs, pendingBeginNs);
+    // The latest picture's storage takes the committed one's, two pictures
+    // before the new pending one.
+    latestStale = hasCommitted ? Union(pending.since, latest.since) : Whole();
     std::swap(committed, pending);
     committedBeginNs = pendingBeginNs;
     hasCommitted = true;
@@ -566,8 +604,8 @@ struct GifRecording::State {
       auto larger = std::make_unique<GifOutput>();
       const std::string growing = temporary + ".grow";
       bool copied = OpenOutput(*larger, growing, newWidth, newHeight) && CopyFramesLarger(temporary, *larger);
-      if (copied && std::rename(growing.c_str(), temporary.c_str()) != 0)
-        copied = SetWhy(*larger, std::strerror(errno));
+      std::string why;
+      if (copied && !GiveFinalName(growing, temporary, why)) copied = SetWhy(*larger, why);
       if (!copied) {
         const std::string why = larger->why;
         DiscardOutput(*larger);
@@ -587,6 +625,77 @@ struct GifRecording::State {
     }
     width = newWidth;
     height = newHeight;
+    for (Screen* screen : {&committed, &pending, &latest}) screen->since = Whole();
+    latestStale = Whole();
+    canvasExact = false;
+    lastGivenFits = false;
+  }
+
+  void Take(int64_t frameNumber, const Picture& picture, const Rect* changed) {
+    if (!Writing() || picture.width <= 0 || picture.height <= 0 ||
+        picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
+      return;
+    const int64_t atNs = std::max({FrameStartNs(frameNumber), startNs, lastShownNs});
+    lastShownNs = atNs;
+    if (picture.width > width || picture.height > height) {
+      Grow(std::max(width, picture.width), std::max(height, picture.height));
+      if (!Writing()) return;
+    }
+    const bool fits = picture.width == width && picture.height == height;
+    // Where the picture can differ from the last one given, which is the
+    // current one: the latest, or the pending one when there is no latest.
+    Rect box = Whole();
+    if (changed != nullptr && fits && lastGivenFits && hasPending) box = Intersection(*changed, Whole());
+    lastGivenFits = fits;
+    if (!hasPending) {
+      Compose(picture, width, height, pending);
+      pending.since = Whole();
+      pendingBeginNs = startNs;
+      hasPending = true;
+      return;
+    }
+    // Most pictures are the one shown already: compared before any copy.
+    if (fits && SameWithin(picture.pixels, (hasLatest ? latest : pending).pixels, width, box)) return;
+    if (!fits) return TakeComposed(picture, atNs);
+    PassTime(atNs);
+    if (hasLatest) {
+      // The latest picture gives way to this one, unless this one is the
+      // pending picture again.
+      const Rect sincePending = Union(latest.since, box);
+      if (SameWithin(picture.pixels, pending.pixels, width, sincePending)) {
+        hasLatest = false;
+        latestStale = latest.since;
+        return;
+      }
+      CopyWithin(picture.pixels, latest.pixels, width, box);
+      latest.since = sincePending;
+      latestSinceNs = atNs;
+      return;
+    }
+    if (latest.pixels.size() != pending.pixels.size()) latestStale = Whole();
+    if (latestStale == Whole()) latest.pixels = pending.pixels;
+    else CopyWithin(pending.pixels, latest.pixels, width, latestStale);
+    CopyWithin(picture.pixels, latest.pixels, width, box);
+    latest.placed = Whole();
+    latest.since = box;
+    latestSinceNs = atNs;
+    hasLatest = true;
+  }
+
+  // A picture smaller than the recording, scaled into it.
+  void TakeComposed(const Picture& picture, int64_t atNs) {
+    Compose(picture, width, height, incoming);
+    incoming.since = Whole();
+    latestStale = Whole();
+    if (incoming.pixels == (hasLatest ? latest : pending).pixels) return;
+    PassTime(atNs);
+    if (incoming.pixels == pending.pixels) {
+      hasLatest = false;
+      return;
+    }
+    std::swap(latest, incoming);
+    latestSinceNs = atNs;
+    hasLatest = true;
   }
 
   // The picture that stands at the end gets a last frame of 20 ms: from
@@ -602,6 +711,7 @@ struct GifRecording::State {
       } else if (lastStart >= pendingBeginNs + kShortestFrameNs) {
         Commit(lastStart);
       } else {
+        latest.since = Union(pending.since, latest.since);
         std::swap(pending, latest);
         hasLatest = false;
       }
@@ -610,6 +720,7 @@ struct GifRecording::State {
       if (lastStart >= committedBeginNs + kShortestFrameNs) {
         pendingBeginNs = lastStart;
       } else {
+        pending.since = Union(committed.since, pending.since);
         pendingBeginNs = committedBeginNs;
         hasCommitted = false;
       }
@@ -633,7 +744,7 @@ bool GifRecording::Start(const std::string& path, int64_t startNs, std::string& 
   State& s = *state_;
   s.started = true;
   s.path = path;
-  s.temporary = path + "." + std::to_string(getpid()) + ".tmp";
+  s.temporary = TemporaryPathOf(path);
   s.startNs = startNs;
   s.lastShownNs = startNs;
   if (!OpenOutput(*s.out, s.temporary, 0, 0)) {
@@ -645,38 +756,11 @@ bool GifRecording::Start(const std::string& path, int64_t startNs, std::string& 
 }
 
 void GifRecording::Show(int64_t frameNumber, const Picture& picture) {
-  State& s = *state_;
-  if (!s.Writing() || picture.width <= 0 || picture.height <= 0 ||
-      picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
-    return;
-  const int64_t atNs = std::max({FrameStartNs(frameNumber), s.startNs, s.lastShownNs});
-  s.lastShownNs = atNs;
-  if (picture.width > s.width || picture.height > s.height) {
-    s.Grow(std::max(s.width, picture.width), std::max(s.height, picture.height));
-    if (!s.Writing()) return;
-  }
-  if (s.hasPending) {
-    // Most pictures are the one shown already, most often at the
-    // recording's own size: compared before any copy.
-    const std::vector<uint32_t>& current = (s.hasLatest ? s.latest : s.pending).pixels;
-    if (picture.width == s.width && picture.height == s.height && picture.pixels == current) return;
-  }
-  Compose(picture, s.width, s.height, s.incoming);
-  if (!s.hasPending) {
-    std::swap(s.pending, s.incoming);
-    s.pendingBeginNs = s.startNs;
-    s.hasPending = true;
-    return;
-  }
-  if (s.incoming.pixels == (s.hasLatest ? s.latest : s.pending).pixels) return;
-  s.PassTime(atNs);
-  if (s.incoming.pixels == s.pending.pixels) {
-    s.hasLatest = false;
-    return;
-  }
-  std::swap(s.latest, s.incoming);
-  s.latestSinceNs = atNs;
-  s.hasLatest = true;
+  state_->Take(frameNumber, picture, nullptr);
+}
+
+void GifRecording::Show(int64_t frameNumber, const Picture& picture, const PictureBox& changed) {
+  state_->Take(frameNumber, picture, &changed);
 }
 
 bool GifRecording::Finish(int64_t endNs, std::string& error) {
@@ -684,10 +768,8 @@ bool GifRecording::Finish(int64_t endNs, std::string& error) {
   if (s.Writing()) {
     s.Finish(std::max(endNs, s.lastShownNs));
     if (s.failure.empty() && !CloseOutput(*s.out)) s.Fail(s.out->why);
-    if (s.failure.empty() && std::rename(s.temporary.c_str(), s.path.c_str()) != 0) {
-      const std::string cause = std::strerror(errno);
-      s.Fail(cause);
-    }
+    std::string why;
+    if (s.failure.empty() && !GiveFinalName(s.temporary, s.path, why)) s.Fail(why);
   } else if (s.failure.empty()) {
     error = s.started ? "the recording " + s.path + " was finished already" : "no recording was started";
     return false;

@@ -1,6 +1,5 @@
 #include "pcservices/frontends/shots.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "pcservices/cp437.h"
+#include "pcservices/frontends/whole_files.h"
 #include "pcservices/machine_host.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
@@ -53,26 +53,6 @@ bool EncodePng(const Picture& picture, std::string& bytes) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
-}
-
-// False with the host's reason when the file cannot be opened, any write
-// fails or the close reports a failure (a full disk may show only there).
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& why) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written >= 0) done += static_cast<size_t>(written);
-    else if (errno != EINTR) break;
-  }
-  why.clear();
-  if (done < bytes.size()) why = std::strerror(errno);
-  if (close(fd) != 0 && why.empty()) why = std::strerror(errno);
-  return why.empty();
 }
 
 const TextCell* RowCells(const VgaSnapshot& vga, int row) { return &vga.cells[static_cast<size_t>(row) * kScreenColumns]; }
@@ -175,23 +155,21 @@ bool WriteShot(const std::string& folder, const std::string& name, std::string& 
   // All three files are written whole under temporary names before any
   // takes its own, so that a failure leaves no cut-off file under a shot's
   // name.
-  const std::string temporary = "." + std::to_string(getpid()) + ".tmp";
   const char* failed = nullptr;
   std::string why;
   for (const ShotFile& file : files) {
-    if (WriteWholeFile(base + file.extension + temporary, file.bytes, why)) continue;
+    if (WriteFileBytes(TemporaryPathOf(base + file.extension), file.bytes, why)) continue;
     failed = file.extension;
     break;
   }
   for (const ShotFile& file : files) {
     if (failed != nullptr) break;
     const std::string path = base + file.extension;
-    if (std::rename((path + temporary).c_str(), path.c_str()) == 0) continue;
-    why = std::strerror(errno);
+    if (GiveFinalName(TemporaryPathOf(path), path, why)) continue;
     failed = file.extension;
   }
   if (failed == nullptr) return true;
-  for (const ShotFile& file : files) unlink((base + file.extension + temporary).c_str());
+  for (const ShotFile& file : files) RemovePartialFile(TemporaryPathOf(base + file.extension));
   error = "cannot write the shot " + base + failed + ": " + why;
   return false;
 }
