@@ -155,7 +155,8 @@ PictureBox RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, co
   // Only a text screen in the same colours and cursor shape is drawn in
   // part; anything else is drawn whole.
   if (vga.mode == kVideoMode13h || before.mode == kVideoMode13h || !drawnBefore || vga.dac != before.dac ||
-      vga.cursorStartLine != before.cursorStartLine || vga.cursorEndLine != before.cursorEndLine) {
+      CursorOf(vga, 0).startLine != CursorOf(before, 0).startLine ||
+      CursorOf(vga, 0).endLine != CursorOf(before, 0).endLine) {
     RenderSnapshot(vga, frameNumber, options, picture);
     return {0, 0, picture.width, picture.height};
   }

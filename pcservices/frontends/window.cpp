@@ -358,6 +358,7 @@ bool WindowFrontend::PresentFrame() {
     shownBlink_ = blink;
     pictureMade_ = true;
     RenderSnapshot(shownVga_, frame, RenderOptions{settings_.textDotWidth}, picture_);
+    RecordFrame(shownVga_, frame);
     if (texture_ == nullptr || picture_.width != textureWidth_ || picture_.height != textureHeight_) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture_.width,
