@@ -109,11 +109,13 @@ void RenderMode13h(const VgaSnapshot& vga, Picture& picture) {
 }  // namespace
 
 void TakeVgaSnapshot(VgaSnapshot& snapshot) {
+  // A snapshot of a text screen holds zeros for the frame buffer already.
+  const bool heldFrameBuffer = snapshot.mode == kVideoMode13h;
   snapshot.mode = CurrentVideoMode();
   std::memcpy(snapshot.cells.data(), TextCells(), kTextScreenBytes);
   if (snapshot.mode == kVideoMode13h)
     std::memcpy(snapshot.frameBuffer.data(), FrameBuffer(), kFrameBufferSize);
-  else
+  else if (heldFrameBuffer)
     snapshot.frameBuffer.fill(0);
   std::memcpy(snapshot.dac.data(), DacEntries(), kPaletteBytes);
   snapshot.cursor = BiosCursorPosition();
@@ -167,8 +169,13 @@ PictureBox RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, co
   const DrawnCursor cursor = CursorOf(vga, frameNumber), cursorBefore = CursorOf(before, beforeFrame);
   int left = kScreenColumns, right = -1, top = kScreenRows, bottom = -1;
   for (int row = 0; row < kScreenRows; ++row) {
+    const size_t rowStart = static_cast<size_t>(row) * kScreenColumns;
+    // Most rows are as they were: one comparison passes them by.
+    if (!blinkChanged && row != cursor.row && row != cursorBefore.row &&
+        std::memcmp(&vga.cells[rowStart], &before.cells[rowStart], kScreenColumns * sizeof(TextCell)) == 0)
+      continue;
     for (int column = 0; column < kScreenColumns; ++column) {
-      const size_t at = static_cast<size_t>(row * kScreenColumns + column);
+      const size_t at = rowStart + static_cast<size_t>(column);
       const TextCell cell = vga.cells[at];
       const bool changed = cell.character != before.cells[at].character ||
                            cell.attribute != before.cells[at].attribute || (blinkChanged && cell.Blinks()) ||

@@ -104,11 +104,18 @@ class ColourTable {
   void Clear() {
     colours_.clear();
     ++stamp_;
-    lastColour_ = kNothingShown;
+    lastColour_ = otherColour_ = kNothingShown;
   }
-  // The colour's index, added when new; -1 when the table is full.
+  // The colour's index, added when new; -1 when the table is full. Text
+  // alternates between two colours, a glyph's and its background's: the
+  // last two are at hand.
   int IndexOf(uint32_t colour) {
     if (colour == lastColour_) return lastIndex_;
+    if (colour == otherColour_) {
+      std::swap(lastColour_, otherColour_);
+      std::swap(lastIndex_, otherIndex_);
+      return lastIndex_;
+    }
     size_t slot = Slot(colour);
     while (stamps_[slot] == stamp_) {
       if (keys_[slot] == colour) return Remember(colour, values_[slot]);
@@ -133,6 +140,8 @@ class ColourTable {
   static constexpr size_t kSlots = 1024;
   static size_t Slot(uint32_t colour) { return (colour * 2654435761u) >> 22; }
   int Remember(uint32_t colour, int index) {
+    otherColour_ = lastColour_;
+    otherIndex_ = lastIndex_;
     lastColour_ = colour;
     lastIndex_ = index;
     return index;
@@ -141,8 +150,8 @@ class ColourTable {
   std::array<uint16_t, kSlots> values_{};
   std::array<uint32_t, kSlots> stamps_{};
   uint32_t stamp_ = 1;
-  uint32_t lastColour_ = kNothingShown;
-  int lastIndex_ = 0;
+  uint32_t lastColour_ = kNothingShown, otherColour_ = kNothingShown;
+  int lastIndex_ = 0, otherIndex_ = 0;
   std::vector<uint32_t> colours_;
 };
 

@@ -6,13 +6,27 @@
 #include "pcservices/frontends/pacer.h"
 #include "pcservices/machine_host.h"
 
+namespace {
+
+// Whether two snapshots make the same picture at the same blink phases: as
+// their comparison, but the frame buffer, zero outside mode 0x13, looked at
+// only there.
+bool SameScreen(const VgaSnapshot& a, const VgaSnapshot& b) {
+  return a.mode == b.mode && a.cells == b.cells && a.dac == b.dac && a.cursor.x == b.cursor.x &&
+         a.cursor.y == b.cursor.y && a.cursorShown == b.cursorShown && a.cursorStartLine == b.cursorStartLine &&
+         a.cursorEndLine == b.cursorEndLine && (a.mode != kVideoMode13h || a.frameBuffer == b.frameBuffer);
+}
+
+}  // namespace
+
 struct RunRecordings::State {
   RenderOptions options;
   std::function<void(const std::string&)> lost;
   std::array<std::unique_ptr<GifRecording>, 2> recordings;
   // The picture given last, what it was made of, and the machine's
-  // snapshot as it was last taken.
-  VgaSnapshot shownVga, machineVga;
+  // snapshot as it was last taken (69 KB each: swapped, never copied).
+  std::unique_ptr<VgaSnapshot> shown = std::make_unique<VgaSnapshot>();
+  std::unique_ptr<VgaSnapshot> machine = std::make_unique<VgaSnapshot>();
   int64_t shownFrame = 0;
   VisibleBlink shownBlink;
   bool pictureMade = false;
@@ -26,12 +40,13 @@ struct RunRecordings::State {
 
   void Give(const VgaSnapshot& vga, int64_t frame) {
     const VisibleBlink blink = VisibleBlinkOf(vga, frame);
-    if (pictureMade && blink == shownBlink && vga == shownVga) return;
-    const PictureBox changed = pictureMade ? RenderSnapshotChanges(vga, frame, shownVga, shownFrame, options, picture)
+    if (pictureMade && blink == shownBlink && SameScreen(vga, *shown)) return;
+    const PictureBox changed = pictureMade ? RenderSnapshotChanges(vga, frame, *shown, shownFrame, options, picture)
                                            : PictureBox{};
     if (!pictureMade) RenderSnapshot(vga, frame, options, picture);
     const bool wasMade = pictureMade;
-    shownVga = vga;
+    if (&vga == machine.get()) std::swap(shown, machine);
+    else if (&vga != shown.get()) *shown = vga;
     shownFrame = frame;
     shownBlink = blink;
     pictureMade = true;
@@ -44,8 +59,8 @@ struct RunRecordings::State {
   }
 
   void GiveMachine() {
-    TakeVgaSnapshot(machineVga);
-    Give(machineVga, FrameNumberAt(MachineTimeNs()));
+    TakeVgaSnapshot(*machine);
+    Give(*machine, FrameNumberAt(MachineTimeNs()));
   }
 };
 
@@ -69,9 +84,9 @@ void RunRecordings::Start(RecordingKind kind, const std::string& path, bool pict
   }
   if (!pictureNow) return;
   // The new recording starts from the picture now, whole.
-  TakeVgaSnapshot(s.machineVga);
+  TakeVgaSnapshot(*s.machine);
   const int64_t frame = FrameNumberAt(MachineTimeNs());
-  s.Give(s.machineVga, frame);
+  s.Give(*s.machine, frame);
   if (s.picture.width > 0) slot->Show(frame, s.picture);
   s.ReportIfLost(slot);
 }
@@ -111,7 +126,7 @@ void RunRecordings::ShowStandstillUntil(int64_t untilNs) {
   if (!Active()) return;
   s.GiveMachine();
   // Only blinking changes a standing machine's picture.
-  const VgaSnapshot& vga = s.shownVga;
+  const VgaSnapshot& vga = *s.shown;
   if (vga.mode == kVideoMode13h || (!vga.cursorShown && !AnyCellBlinks(vga))) return;
   for (int64_t t = NextBlinkChangeNs(vga, MachineTimeNs(), true); t < untilNs && Active();
        t = NextBlinkChangeNs(vga, t, true))
