@@ -191,7 +191,7 @@ struct GifOutput {
   // Scratch of EncodeFrame, kept between frames.
   ColourTable frameColours;
   std::vector<uint16_t> indices;
-  std::vector<GifByteType> row;
+  std::vector<GifByteType> bytes;
 };
 
 constexpr uint16_t kTransparentMark = kMostColours;
@@ -256,7 +256,9 @@ bool BeginFile(GifOutput& out, const std::vector<uint32_t>& firstColours) {
   out.fileColours.Clear();
   for (uint32_t colour : firstColours) out.fileColours.IndexOf(colour);
   for (uint32_t colour : DefaultTextColours()) out.fileColours.IndexOf(colour);
-  out.fileTableSize = TableSizeFor(static_cast<int>(out.fileColours.colours().size()));
+  // With an entry to spare, when there is room, for the pixels that a frame
+  // leaves as they are.
+  out.fileTableSize = TableSizeFor(std::min(static_cast<int>(out.fileColours.colours().size()) + 1, kMostColours));
   ColorMapObject* map = MakeColourMap(out.fileColours.colours(), out.fileTableSize);
   if (map == nullptr) {
     out.why = "out of memory";
@@ -327,6 +329,8 @@ bool CollectIndices(GifOutput& out, const Screen& target, Rect rect, bool transp
   return !anyTransparent || out.frameColours.colours().size() < kMostColours;
 }
 
+bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, int delay, ColorMapObject* ownTable);
+
 // Writes the collected rectangle as one image: in the file's colour table
 // when it holds every colour (and a spare entry for transparency), else
 // with a table of its own.
@@ -364,6 +368,15 @@ bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTranspa
   }
   if (transparent != NO_TRANSPARENT_COLOR) written[kTransparentMark] = static_cast<GifByteType>(transparent);
 
+  out.bytes.resize(static_cast<size_t>(rect.width) * rect.height);
+  for (size_t i = 0; i < out.bytes.size(); ++i) out.bytes[i] = written[out.indices[i]];
+  return PutImage(out, target, rect, transparent, delay, ownTable);
+}
+
+// Writes the rectangle's bytes (out.bytes, in the file's colour table or
+// the own table given, which it frees) as one image that the file shows
+// for delay hundredths.
+bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, int delay, ColorMapObject* ownTable) {
   // giflib drops, without freeing it, the table of the image before when
   // the next one has none.
   if (ownTable == nullptr && out.gif->Image.ColorMap != nullptr) {
@@ -380,12 +393,9 @@ bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTranspa
                                           extension)) &&
             GifStep(out, EGifPutImageDesc(out.gif, rect.x, rect.y, rect.width, rect.height, false, ownTable));
   if (ownTable != nullptr) GifFreeMapObject(ownTable);
-  out.row.resize(static_cast<size_t>(rect.width));
-  const uint16_t* index = out.indices.data();
-  for (int y = rect.y; ok && y < rect.y + rect.height; ++y) {
-    for (int x = 0; x < rect.width; ++x) out.row[static_cast<size_t>(x)] = written[*index++];
-    ok = GifStep(out, EGifPutLine(out.gif, out.row.data(), rect.width));
-  }
+  GifByteType* line = out.bytes.data();
+  for (int y = rect.y; ok && y < rect.y + rect.height; ++y, line += rect.width)
+    ok = GifStep(out, EGifPutLine(out.gif, line, rect.width));
   if (!ok) return false;
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
     const size_t start = static_cast<size_t>(y) * out.width + rect.x;
@@ -400,12 +410,65 @@ bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTranspa
 // surround of another colour) is written as the picture's part; the rest
 // follows in a frame of its own when the delay allows two, else with the
 // next frame.
+// The most common frame, in one pass: every colour of the rectangle in the
+// file's table, which has a spare entry beyond its colours for the pixels
+// the file shows already. Ok when written so; false with nothing written
+// when a colour is missing or there is no spare entry, and then the frame
+// is made the general way.
+bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, int delay, bool& ok) {
+  ok = true;
+  const int spare = static_cast<int>(out.fileColours.colours().size());
+  if (out.gif == nullptr || spare >= out.fileTableSize) return false;
+  out.bytes.resize(static_cast<size_t>(rect.width) * rect.height);
+  GifByteType* byte = out.bytes.data();
+  bool anyTransparent = false;
+  // Text alternates between two colours: the last two are at hand.
+  uint32_t lastColour = kNothingShown, otherColour = kNothingShown;
+  GifByteType lastIndex = 0, otherIndex = 0;
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const size_t rowStart = static_cast<size_t>(y) * out.width + rect.x;
+    const uint32_t* wanted = &target.pixels[rowStart];
+    const uint32_t* shown = &out.canvas[rowStart];
+    if (std::memcmp(wanted, shown, sizeof(uint32_t) * rect.width) == 0) {
+      std::memset(byte, spare, static_cast<size_t>(rect.width));
+      byte += rect.width;
+      anyTransparent = true;
+      continue;
+    }
+    for (int x = 0; x < rect.width; ++x) {
+      const uint32_t colour = wanted[x];
+      if (colour == shown[x]) {
+        *byte++ = static_cast<GifByteType>(spare);
+        anyTransparent = true;
+      } else if (colour == lastColour) {
+        *byte++ = lastIndex;
+      } else if (colour == otherColour) {
+        std::swap(lastColour, otherColour);
+        std::swap(lastIndex, otherIndex);
+        *byte++ = lastIndex;
+      } else {
+        const int found = out.fileColours.Find(colour);
+        if (found < 0) return false;
+        otherColour = lastColour;
+        otherIndex = lastIndex;
+        lastColour = colour;
+        lastIndex = static_cast<GifByteType>(found);
+        *byte++ = lastIndex;
+      }
+    }
+  }
+  ok = PutImage(out, target, rect, anyTransparent ? spare : NO_TRANSPARENT_COLOR, delay, nullptr);
+  return true;
+}
+
 // The target differs from what the file shows only within the box given.
 bool EncodeFrame(GifOutput& out, const Screen& target, int delay, Rect within) {
   Rect rect = ChangedRect(out, target, within);
   if (rect.Empty()) rect = {0, 0, 1, 1};  // a frame that only waits
   bool anyTransparent = false;
   out.exact = false;
+  bool written = false;
+  if (WriteInFileTable(out, target, rect, delay, written)) return (out.exact = written);
   if (CollectIndices(out, target, rect, true, anyTransparent) ||
       CollectIndices(out, target, rect, false, anyTransparent))
     return (out.exact = WriteImage(out, target, rect, anyTransparent, delay));
