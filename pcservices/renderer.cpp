@@ -1,6 +1,7 @@
 #include "pcservices/renderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -149,7 +150,60 @@ void RenderSnapshot(const VgaSnapshot& snapshot, int64_t frameNumber, const Rend
     RenderText(snapshot, frameNumber, options, picture);
 }
 
-PictureBox RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, const VgaSnapshot& before,
+PictureChanges PictureChanges::Whole(int width, int height) {
+  PictureChanges changes;
+  changes.Add(PictureBox{0, 0, width, height});
+  return changes;
+}
+
+void PictureChanges::Add(const PictureBox& box) {
+  if (box.Empty()) return;
+  const int first = std::max(0, box.y / kChangeBandHeight);
+  const int last = std::min(kMostChangeBands - 1, (box.y + box.height - 1) / kChangeBandHeight);
+  for (int band = first; band <= last; ++band) {
+    Span& span = bands[static_cast<size_t>(band)];
+    if (span.left >= span.right) span = {box.x, box.x + box.width};
+    else span = {std::min(span.left, box.x), std::max(span.right, box.x + box.width)};
+  }
+}
+
+void PictureChanges::Add(const PictureChanges& other) {
+  for (int band = 0; band < kMostChangeBands; ++band) {
+    const Span& more = other.bands[static_cast<size_t>(band)];
+    if (more.left < more.right) Add(PictureBox{more.left, band * kChangeBandHeight, more.right - more.left, 1});
+  }
+}
+
+void PictureChanges::ClipTo(int width, int height) {
+  for (int band = 0; band < kMostChangeBands; ++band) {
+    Span& span = bands[static_cast<size_t>(band)];
+    if (band * kChangeBandHeight >= height) span = {};
+    span.left = std::max(span.left, 0);
+    span.right = std::min(span.right, width);
+  }
+}
+
+bool PictureChanges::Empty() const {
+  for (const Span& span : bands)
+    if (span.left < span.right) return false;
+  return true;
+}
+
+PictureBox PictureChanges::Bounds() const {
+  int left = INT_MAX, right = INT_MIN, top = -1, bottom = -1;
+  for (int band = 0; band < kMostChangeBands; ++band) {
+    const Span& span = bands[static_cast<size_t>(band)];
+    if (span.left >= span.right) continue;
+    if (top < 0) top = band;
+    bottom = band;
+    left = std::min(left, span.left);
+    right = std::max(right, span.right);
+  }
+  if (top < 0) return {};
+  return {left, top * kChangeBandHeight, right - left, (bottom - top + 1) * kChangeBandHeight};
+}
+
+PictureChanges RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, const VgaSnapshot& before,
                                  int64_t beforeFrame, const RenderOptions& options, Picture& picture) {
   const int dots = DotsOf(options);
   const bool drawnBefore = picture.width == kScreenColumns * dots && picture.height == kScreenRows * kCellHeight &&
@@ -160,14 +214,14 @@ PictureBox RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, co
       CursorOf(vga, 0).startLine != CursorOf(before, 0).startLine ||
       CursorOf(vga, 0).endLine != CursorOf(before, 0).endLine) {
     RenderSnapshot(vga, frameNumber, options, picture);
-    return {0, 0, picture.width, picture.height};
+    return PictureChanges::Whole(picture.width, picture.height);
   }
   LoadFont();
   const TextPalette palette = TextPaletteOf(vga.dac.data());
   const bool blinkShown = TextBlinkShown(frameNumber);
   const bool blinkChanged = blinkShown != TextBlinkShown(beforeFrame);
   const DrawnCursor cursor = CursorOf(vga, frameNumber), cursorBefore = CursorOf(before, beforeFrame);
-  int left = kScreenColumns, right = -1, top = kScreenRows, bottom = -1;
+  PictureChanges changes;
   for (int row = 0; row < kScreenRows; ++row) {
     const size_t rowStart = static_cast<size_t>(row) * kScreenColumns;
     // Most rows are as they were: one comparison passes them by.
@@ -182,14 +236,10 @@ PictureBox RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, co
                            cursor.At(column, row) != cursorBefore.At(column, row);
       if (!changed) continue;
       DrawCell(vga, row, column, palette, blinkShown, cursor, dots, picture);
-      left = std::min(left, column);
-      right = std::max(right, column);
-      top = std::min(top, row);
-      bottom = std::max(bottom, row);
+      changes.Add(PictureBox{column * dots, row * kCellHeight, dots, kCellHeight});
     }
   }
-  if (right < 0) return {};
-  return {left * dots, top * kCellHeight, (right - left + 1) * dots, (bottom - top + 1) * kCellHeight};
+  return changes;
 }
 
 void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture) {

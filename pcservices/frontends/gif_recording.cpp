@@ -32,37 +32,52 @@ Rect Intersection(Rect a, Rect b) {
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-Rect Union(Rect a, Rect b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-  const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
-  return {left, top, right - left, bottom - top};
-}
+using Changes = PictureChanges;
 
-// Whether two pictures of one width hold the same pixels within the box.
-bool SameWithin(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width, Rect box) {
-  for (int y = box.y; y < box.y + box.height; ++y) {
-    const size_t start = static_cast<size_t>(y) * width + box.x;
-    if (std::memcmp(&a[start], &b[start], sizeof(uint32_t) * box.width) != 0) return false;
+// Calls f(y, left, right) for each pixel row of the changes within a
+// picture of the height.
+template <typename F>
+bool EachChangedRow(const Changes& changes, int height, F f) {
+  for (int band = 0; band < kMostChangeBands; ++band) {
+    const Changes::Span& span = changes.bands[static_cast<size_t>(band)];
+    if (span.left >= span.right) continue;
+    const int end = std::min(height, (band + 1) * kChangeBandHeight);
+    for (int y = band * kChangeBandHeight; y < end; ++y)
+      if (!f(y, span.left, span.right)) return false;
   }
   return true;
 }
 
-void CopyWithin(const std::vector<uint32_t>& from, std::vector<uint32_t>& to, int width, Rect box) {
-  for (int y = box.y; y < box.y + box.height; ++y) {
-    const size_t start = static_cast<size_t>(y) * width + box.x;
-    std::copy_n(&from[start], box.width, &to[start]);
-  }
+// Whether two pictures of one size hold the same pixels within the changes.
+bool SameWithin(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width, int height,
+                const Changes& changes) {
+  return EachChangedRow(changes, height, [&](int y, int left, int right) {
+    const size_t start = static_cast<size_t>(y) * width + left;
+    return std::memcmp(&a[start], &b[start], sizeof(uint32_t) * (right - left)) == 0;
+  });
+}
+
+void CopyWithin(const std::vector<uint32_t>& from, std::vector<uint32_t>& to, int width, int height,
+                const Changes& changes) {
+  EachChangedRow(changes, height, [&](int y, int left, int right) {
+    const size_t start = static_cast<size_t>(y) * width + left;
+    std::copy_n(&from[start], right - left, &to[start]);
+    return true;
+  });
+}
+
+Changes Union(Changes a, const Changes& b) {
+  a.Add(b);
+  return a;
 }
 
 // A picture as the recording shows it: at the recording's size, with the
-// place where the given picture lies in it, and the box outside which it
-// equals the picture kept before it.
+// place where the given picture lies in it, and the pixels outside which
+// it equals the picture kept before it.
 struct Screen {
   std::vector<uint32_t> pixels;
   Rect placed;
-  Rect since;
+  Changes since;
 };
 
 // The picture scaled by the largest whole factor that fits the size,
@@ -222,6 +237,8 @@ bool OpenOutput(GifOutput& out, const std::string& path, int width, int height) 
   out.height = height;
   out.canvas.assign(static_cast<size_t>(width) * height, kNothingShown);
   out.fd = OpenForWriting(path, out.why);
+  // One chunk's room from the start, rather than growing to it.
+  out.unwritten.reserve(kWriteChunkBytes + 64 * 1024);
   return out.fd >= 0;
 }
 
@@ -276,31 +293,25 @@ bool BeginFile(GifOutput& out, const std::vector<uint32_t>& firstColours) {
 }
 
 // The bounding box of the pixels where the target differs from what the
-// file shows, when they can differ only within the box given.
-Rect ChangedRect(const GifOutput& out, const Screen& target, Rect within) {
-  within = Intersection(within, {0, 0, out.width, out.height});
-  if (within.Empty()) return {};
+// file shows, when they can differ only within the changes given.
+Rect ChangedRect(const GifOutput& out, const Screen& target, const Changes& within) {
   const int width = out.width;
-  auto rowOf = [&](const std::vector<uint32_t>& pixels, int y) { return &pixels[static_cast<size_t>(y) * width]; };
-  auto rowDiffers = [&](int y) {
-    return std::memcmp(rowOf(out.canvas, y) + within.x, rowOf(target.pixels, y) + within.x,
-                       sizeof(uint32_t) * within.width) != 0;
-  };
-  int top = within.y, bottom = within.y + within.height - 1;
-  while (top <= bottom && !rowDiffers(top)) ++top;
-  if (top > bottom) return {};
-  while (!rowDiffers(bottom)) --bottom;
-  int left = within.x + within.width, right = within.x - 1;
-  for (int y = top; y <= bottom; ++y) {
-    const uint32_t* shown = rowOf(out.canvas, y);
-    const uint32_t* wanted = rowOf(target.pixels, y);
-    int x = within.x;
+  int left = width, right = -1, top = -1, bottom = -1;
+  EachChangedRow(within, out.height, [&](int y, int from, int to) {
+    const uint32_t* shown = &out.canvas[static_cast<size_t>(y) * width];
+    const uint32_t* wanted = &target.pixels[static_cast<size_t>(y) * width];
+    if (std::memcmp(shown + from, wanted + from, sizeof(uint32_t) * (to - from)) == 0) return true;
+    if (top < 0) top = y;
+    bottom = y;
+    int x = from;
     while (x < left && shown[x] == wanted[x]) ++x;
     left = std::min(left, x);
-    x = within.x + within.width - 1;
+    x = to - 1;
     while (x > right && shown[x] == wanted[x]) --x;
     right = std::max(right, x);
-  }
+    return true;
+  });
+  if (top < 0) return {};
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
@@ -415,7 +426,7 @@ bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, 
 // the file shows already. Ok when written so; false with nothing written
 // when a colour is missing or there is no spare entry, and then the frame
 // is made the general way.
-bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, int delay, bool& ok) {
+bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Changes& within, int delay, bool& ok) {
   ok = true;
   const int spare = static_cast<int>(out.fileColours.colours().size());
   if (out.gif == nullptr || spare >= out.fileTableSize) return false;
@@ -425,27 +436,28 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, int delay
   // Text alternates between two colours: the last two are at hand.
   uint32_t lastColour = kNothingShown, otherColour = kNothingShown;
   GifByteType lastIndex = 0, otherIndex = 0;
-  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+  for (int y = rect.y; y < rect.y + rect.height; ++y, byte += rect.width) {
     const size_t rowStart = static_cast<size_t>(y) * out.width + rect.x;
     const uint32_t* wanted = &target.pixels[rowStart];
     const uint32_t* shown = &out.canvas[rowStart];
-    if (std::memcmp(wanted, shown, sizeof(uint32_t) * rect.width) == 0) {
+    // Outside the changes the file shows the target already.
+    const Changes::Span& span = within.bands[static_cast<size_t>(y / kChangeBandHeight)];
+    const int from = std::clamp(span.left - rect.x, 0, rect.width), to = std::clamp(span.right - rect.x, from, rect.width);
+    if (from > 0 || to < rect.width) {
       std::memset(byte, spare, static_cast<size_t>(rect.width));
-      byte += rect.width;
       anyTransparent = true;
-      continue;
     }
-    for (int x = 0; x < rect.width; ++x) {
+    for (int x = from; x < to; ++x) {
       const uint32_t colour = wanted[x];
       if (colour == shown[x]) {
-        *byte++ = static_cast<GifByteType>(spare);
+        byte[x] = static_cast<GifByteType>(spare);
         anyTransparent = true;
       } else if (colour == lastColour) {
-        *byte++ = lastIndex;
+        byte[x] = lastIndex;
       } else if (colour == otherColour) {
         std::swap(lastColour, otherColour);
         std::swap(lastIndex, otherIndex);
-        *byte++ = lastIndex;
+        byte[x] = lastIndex;
       } else {
         const int found = out.fileColours.Find(colour);
         if (found < 0) return false;
@@ -453,7 +465,7 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, int delay
         otherIndex = lastIndex;
         lastColour = colour;
         lastIndex = static_cast<GifByteType>(found);
-        *byte++ = lastIndex;
+        byte[x] = lastIndex;
       }
     }
   }
@@ -461,14 +473,29 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, int delay
   return true;
 }
 
-// The target differs from what the file shows only within the box given.
-bool EncodeFrame(GifOutput& out, const Screen& target, int delay, Rect within) {
+// Whether the first frame's colours fit a table, collected in
+// out.frameColours in the order they come.
+bool FirstColoursFit(GifOutput& out, const Screen& target, Rect rect) {
+  out.frameColours.Clear();
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const uint32_t* wanted = &target.pixels[static_cast<size_t>(y) * out.width + rect.x];
+    for (int x = 0; x < rect.width; ++x)
+      if (out.frameColours.IndexOf(wanted[x]) < 0) return false;
+  }
+  return true;
+}
+
+// The target differs from what the file shows only within the changes
+// given.
+bool EncodeFrame(GifOutput& out, const Screen& target, int delay, const Changes& within) {
   Rect rect = ChangedRect(out, target, within);
   if (rect.Empty()) rect = {0, 0, 1, 1};  // a frame that only waits
   bool anyTransparent = false;
   out.exact = false;
   bool written = false;
-  if (WriteInFileTable(out, target, rect, delay, written)) return (out.exact = written);
+  if (out.gif == nullptr && FirstColoursFit(out, target, rect) && !BeginFile(out, out.frameColours.colours()))
+    return false;
+  if (WriteInFileTable(out, target, rect, within, delay, written)) return (out.exact = written);
   if (CollectIndices(out, target, rect, true, anyTransparent) ||
       CollectIndices(out, target, rect, false, anyTransparent))
     return (out.exact = WriteImage(out, target, rect, anyTransparent, delay));
@@ -479,7 +506,7 @@ bool EncodeFrame(GifOutput& out, const Screen& target, int delay, Rect within) {
   }
   if (delay < 2 * kShortestDelay) return WriteImage(out, target, rect, false, delay);
   return WriteImage(out, target, rect, false, kShortestDelay) &&
-         EncodeFrame(out, target, delay - kShortestDelay, {0, 0, out.width, out.height});
+         EncodeFrame(out, target, delay - kShortestDelay, Changes::Whole(out.width, out.height));
 }
 
 // Ends the file with its trailer; false with why set when anything of it
@@ -552,7 +579,7 @@ bool CopyFramesLarger(const std::string& path, GifOutput& into) {
       }
       if (ok) {
         Compose(shown, into.width, into.height, target);
-        if (!EncodeFrame(into, target, control.DelayTime, {0, 0, into.width, into.height})) {
+        if (!EncodeFrame(into, target, control.DelayTime, Changes::Whole(into.width, into.height))) {
           DGifCloseFile(gif, &error);
           return false;
         }
@@ -613,10 +640,10 @@ struct GifRecording::State {
   // storage equals the pending one while there is no latest picture; and
   // whether the file shows the picture kept before the next one written.
   bool lastGivenFits = false;
-  Rect latestStale;
+  Changes latestStale;
   bool canvasExact = false;
 
-  Rect Whole() const { return {0, 0, width, height}; }
+  Changes Whole() const { return Changes::Whole(width, height); }
 
   void Fail(const std::string& why) {
     if (!failure.empty()) return;
@@ -634,7 +661,7 @@ struct GifRecording::State {
     const int64_t parts = (delay + kLongestDelay - 1) / kLongestDelay;
     for (int64_t part = 0; part < parts; ++part) {
       const int64_t partDelay = delay / parts + (part < delay % parts ? 1 : 0);
-      const Rect within = !canvasExact ? Whole() : part == 0 ? screen.since : Rect{};
+      const Changes within = !canvasExact ? Whole() : part == 0 ? screen.since : Changes{};
       if (!EncodeFrame(*out, screen, static_cast<int>(partDelay), within)) return Fail(out->why);
       canvasExact = out->exact;
     }
@@ -703,7 +730,7 @@ struct GifRecording::State {
     lastGivenFits = false;
   }
 
-  void Take(int64_t frameNumber, const Picture& picture, const Rect* changed) {
+  void Take(int64_t frameNumber, const Picture& picture, const Changes* changed) {
     if (!Writing() || picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
       return;
@@ -716,8 +743,11 @@ struct GifRecording::State {
     const bool fits = picture.width == width && picture.height == height;
     // Where the picture can differ from the last one given, which is the
     // current one: the latest, or the pending one when there is no latest.
-    Rect box = Whole();
-    if (changed != nullptr && fits && lastGivenFits && hasPending) box = Intersection(*changed, Whole());
+    Changes box = Whole();
+    if (changed != nullptr && fits && lastGivenFits && hasPending) {
+      box = *changed;
+      box.ClipTo(width, height);
+    }
     lastGivenFits = fits;
     if (!hasPending) {
       Compose(picture, width, height, pending);
@@ -727,28 +757,28 @@ struct GifRecording::State {
       return;
     }
     // Most pictures are the one shown already: compared before any copy.
-    if (fits && SameWithin(picture.pixels, (hasLatest ? latest : pending).pixels, width, box)) return;
+    if (fits && SameWithin(picture.pixels, (hasLatest ? latest : pending).pixels, width, height, box)) return;
     if (!fits) return TakeComposed(picture, atNs);
     PassTime(atNs);
     if (hasLatest) {
       // The latest picture gives way to this one, unless this one is the
       // pending picture again.
-      const Rect sincePending = Union(latest.since, box);
-      if (SameWithin(picture.pixels, pending.pixels, width, sincePending)) {
+      const Changes sincePending = Union(latest.since, box);
+      if (SameWithin(picture.pixels, pending.pixels, width, height, sincePending)) {
         hasLatest = false;
         latestStale = latest.since;
         return;
       }
-      CopyWithin(picture.pixels, latest.pixels, width, box);
+      CopyWithin(picture.pixels, latest.pixels, width, height, box);
       latest.since = sincePending;
       latestSinceNs = atNs;
       return;
     }
     if (latest.pixels.size() != pending.pixels.size()) latestStale = Whole();
     if (latestStale == Whole()) latest.pixels = pending.pixels;
-    else CopyWithin(pending.pixels, latest.pixels, width, latestStale);
-    CopyWithin(picture.pixels, latest.pixels, width, box);
-    latest.placed = Whole();
+    else CopyWithin(pending.pixels, latest.pixels, width, height, latestStale);
+    CopyWithin(picture.pixels, latest.pixels, width, height, box);
+    latest.placed = {0, 0, width, height};
     latest.since = box;
     latestSinceNs = atNs;
     hasLatest = true;
@@ -831,7 +861,7 @@ void GifRecording::Show(int64_t frameNumber, const Picture& picture) {
   state_->Take(frameNumber, picture, nullptr);
 }
 
-void GifRecording::Show(int64_t frameNumber, const Picture& picture, const PictureBox& changed) {
+void GifRecording::Show(int64_t frameNumber, const Picture& picture, const PictureChanges& changed) {
   state_->Take(frameNumber, picture, &changed);
 }
 

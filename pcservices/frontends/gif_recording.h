@@ -56,8 +56,8 @@ class GifRecording {
   // frame than the last counts for the last.
   void Show(int64_t frameNumber, const Picture& picture);
   // The same for a picture that differs from the one given last only
-  // within the box changed: only that part is looked at.
-  void Show(int64_t frameNumber, const Picture& picture, const PictureBox& changed);
+  // within the changes: only those parts are looked at.
+  void Show(int64_t frameNumber, const Picture& picture, const PictureChanges& changed);
   // Ends the recording at machine time endNs and gives the file its name;
   // false with the one-line message when it could not be written.
   bool Finish(int64_t endNs, std::string& error);

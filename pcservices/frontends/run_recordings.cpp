@@ -41,8 +41,9 @@ struct RunRecordings::State {
   void Give(const VgaSnapshot& vga, int64_t frame) {
     const VisibleBlink blink = VisibleBlinkOf(vga, frame);
     if (pictureMade && blink == shownBlink && SameScreen(vga, *shown)) return;
-    const PictureBox changed = pictureMade ? RenderSnapshotChanges(vga, frame, *shown, shownFrame, options, picture)
-                                           : PictureBox{};
+    const PictureChanges changed = pictureMade
+                                       ? RenderSnapshotChanges(vga, frame, *shown, shownFrame, options, picture)
+                                       : PictureChanges{};
     if (!pictureMade) RenderSnapshot(vga, frame, options, picture);
     const bool wasMade = pictureMade;
     if (&vga == machine.get()) std::swap(shown, machine);

@@ -104,7 +104,7 @@ TEST(RendererTiming, FramesCountAtTheVgaRefresh) {
 }
 
 // A picture drawn again in part equals the picture drawn whole, and every
-// pixel that changed lies in the box it gives.
+// pixel that changed lies in the changes it gives.
 TEST_F(RendererTest, DrawingOnlyTheChangesGivesThePictureDrawnWhole) {
   struct Case {
     const char* name;
@@ -135,16 +135,18 @@ TEST_F(RendererTest, DrawingOnlyTheChangesGivesThePictureDrawnWhole) {
     const Picture old = picture;
     test.change();
     TakeVgaSnapshot(after);
-    const PictureBox box = RenderSnapshotChanges(after, test.frame, before, test.frameBefore, RenderOptions{}, picture);
+    const PictureChanges changes =
+        RenderSnapshotChanges(after, test.frame, before, test.frameBefore, RenderOptions{}, picture);
     const Picture whole = Render(test.frame);
     ASSERT_EQ(picture.width, whole.width);
     EXPECT_EQ(picture.pixels, whole.pixels);
-    EXPECT_EQ(box == (PictureBox{0, 0, whole.width, whole.height}), test.drawnWhole);
+    EXPECT_EQ(changes == PictureChanges::Whole(whole.width, whole.height), test.drawnWhole);
     if (old.width != whole.width) continue;
     for (int y = 0; y < whole.height; ++y)
       for (int x = 0; x < whole.width; ++x)
         if (At(old, x, y) != At(whole, x, y)) {
-          ASSERT_TRUE(x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height) << x << "," << y;
+          const PictureChanges::Span& span = changes.bands[static_cast<size_t>(y / kChangeBandHeight)];
+          ASSERT_TRUE(x >= span.left && x < span.right) << x << "," << y;
         }
   }
 }

@@ -403,10 +403,10 @@ TEST_F(GifRecordingTest, AFullPaletteNextToTheBlackSurround) {
   }
 }
 
-// Pictures given with the box of what changed make the same file as the
-// same pictures given whole: cells written now and then, some written back,
-// the cursor blinking, frames with no change, a mode 0x13 interlude.
-TEST_F(GifRecordingTest, ChangedBoxesMakeTheSameFileAsWholePictures) {
+// Pictures given with what changed make the same file as the same pictures
+// given whole: cells written now and then, some written back, the cursor
+// blinking, frames with no change, a mode 0x13 interlude.
+TEST_F(GifRecordingTest, PicturesGivenWithTheirChangesMakeTheSameFileAsWholePictures) {
   GifRecording withBoxes, whole;
   std::string error;
   ASSERT_TRUE(withBoxes.Start(PathOf("boxes.gif"), 0, error)) << error;
@@ -428,9 +428,9 @@ TEST_F(GifRecordingTest, ChangedBoxesMakeTheSameFileAsWholePictures) {
     if (frame == 230) SetVideoMode(kVideoModeText);
     if (frame == 231) ShowHardwareCursor();
     TakeVgaSnapshot(now);
-    const PictureBox box = RenderSnapshotChanges(now, frame, before, frame - 1, RenderOptions{}, partly);
+    const PictureChanges changes = RenderSnapshotChanges(now, frame, before, frame - 1, RenderOptions{}, partly);
     before = now;
-    withBoxes.Show(frame, partly, box);
+    withBoxes.Show(frame, partly, changes);
     whole.Show(frame, Render(frame));
   }
   ASSERT_TRUE(withBoxes.Finish(FrameStartNs(400), error)) << error;
