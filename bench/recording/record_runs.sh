@@ -1,7 +1,8 @@
-#!/bin/sh
+#!/bin/bash
 # Recording whole runs, headless, as a user records them with
-# PCSERVICES_RECORD: the median of BENCH_RUNS runs (5) after one that is not
-# counted, whole processes timed by hyperfine.
+# PCSERVICES_RECORD: whole processes, the median of BENCH_RUNS runs (15)
+# after one that is not counted. The runs with and without recording take
+# turns, so that a machine shared with other work slows both alike.
 #
 #   bench/recording/record_runs.sh [BUILD_FOLDER]
 #
@@ -18,24 +19,31 @@ set -eu
 
 build=$(cd "${1:-build}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-15}
 artview=$build/artview/artview
 picintro=$build/picintro/picintro
 for tool in "$artview" "$picintro"; do
   [ -x "$tool" ] || { echo "no $tool: build the project first" >&2; exit 2; }
 done
-command -v hyperfine >/dev/null || { echo "hyperfine is needed (Debian: hyperfine)" >&2; exit 2; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 130' INT TERM
 
-# median_ms FOLDER COMMAND: the median wall-clock milliseconds of the
-# command, started without a shell in FOLDER.
-median_ms() {
-  (cd "$1" && hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$scratch/times.csv" "$2" \
-    >/dev/null 2>"$scratch/hyperfine.err") || { cat "$scratch/hyperfine.err" >&2; exit 1; }
-  awk -F, 'NR == 2 { printf "%.1f", $4 * 1000 }' "$scratch/times.csv"
+# run_ms FOLDER ENVIRONMENT... -- COMMAND: the wall-clock milliseconds of
+# one run in FOLDER, its output dropped; a failed run ends the script.
+run_ms() {
+  local folder=$1 start end
+  shift
+  start=$EPOCHREALTIME
+  (cd "$folder" && exec env "$@" >/dev/null 2>"$scratch/stderr") || { cat "$scratch/stderr" >&2; exit 1; }
+  end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", (b - a) * 1000 }'
+}
+
+# Numbers on standard input, one a line: their median.
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # The number of images in a GIF, where ImageMagick is there.
@@ -48,9 +56,18 @@ printf 'key Space\nidle\nkey s Down Down Down Down Down Enter\nidle\nkey Esc\nid
 printf 'wait 10000\nkey Space\n' >"$scratch/intro.scenario"
 
 echo "median of $runs runs, $build"
-plain=$(PCSERVICES_SCRIPT="$scratch/slow.scenario" median_ms "$root/pack" "$artview")
-recorded=$(PCSERVICES_SCRIPT="$scratch/slow.scenario" PCSERVICES_RECORD="$scratch/slow.gif" \
-  median_ms "$root/pack" "$artview")
+: >"$scratch/plain.ms"
+: >"$scratch/recorded.ms"
+for run in $(seq 0 "$runs"); do
+  plain_ms=$(run_ms "$root/pack" PCSERVICES_SCRIPT="$scratch/slow.scenario" "$artview")
+  recorded_ms=$(run_ms "$root/pack" PCSERVICES_SCRIPT="$scratch/slow.scenario" PCSERVICES_RECORD="$scratch/slow.gif" \
+    "$artview")
+  [ "$run" -eq 0 ] && continue  # the first runs fill the caches
+  echo "$plain_ms" >>"$scratch/plain.ms"
+  echo "$recorded_ms" >>"$scratch/recorded.ms"
+done
+plain=$(median <"$scratch/plain.ms")
+recorded=$(median <"$scratch/recorded.ms")
 slow_bytes=$(wc -c <"$scratch/slow.gif")
 awk -v plain="$plain" -v recorded="$recorded" -v bytes="$slow_bytes" -v frames="$(gif_frames "$scratch/slow.gif")" \
   'BEGIN {
@@ -58,8 +75,13 @@ awk -v plain="$plain" -v recorded="$recorded" -v bytes="$slow_bytes" -v frames="
       plain, recorded, recorded / plain, bytes / 1024, frames
   }'
 
-intro_ms=$(PCSERVICES_SCRIPT="$scratch/intro.scenario" PCSERVICES_RECORD="$scratch/intro.gif" \
-  PCSERVICES_TRACE="$scratch/intro.trace" median_ms "$scratch" "$picintro")
+intro_runs=$(((runs + 2) / 3))  # each takes a second or two
+for run in $(seq 0 "$intro_runs"); do
+  ms=$(run_ms "$scratch" PCSERVICES_SCRIPT="$scratch/intro.scenario" PCSERVICES_RECORD="$scratch/intro.gif" \
+    PCSERVICES_TRACE="$scratch/intro.trace" "$picintro")
+  [ "$run" -gt 0 ] && echo "$ms"
+done >"$scratch/intro.ms"
+intro_ms=$(median <"$scratch/intro.ms")
 machine_ms=$(awk '/ exit / { print $1 }' "$scratch/intro.trace")
 intro_bytes=$(wc -c <"$scratch/intro.gif")
 awk -v ms="$intro_ms" -v machine="$machine_ms" -v bytes="$intro_bytes" -v frames="$(gif_frames "$scratch/intro.gif")" \

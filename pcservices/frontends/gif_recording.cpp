@@ -1,10 +1,13 @@
 #include "pcservices/frontends/gif_recording.h"
 
 #include <gif_lib.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +37,34 @@ Rect Intersection(Rect a, Rect b) {
 
 using Changes = PictureChanges;
 
+// The pictures a recording keeps are large (1.1 MB at 720x400): taken in
+// huge pages where the host gives them, each costs one page fault on its
+// first use instead of some three hundred.
+template <typename T>
+struct LargePageAllocator {
+  using value_type = T;
+  static constexpr size_t kHugePage = 2 * 1024 * 1024;
+  LargePageAllocator() = default;
+  template <typename U>
+  LargePageAllocator(const LargePageAllocator<U>&) {}
+  static size_t Rounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+  T* allocate(size_t count) {
+    const size_t bytes = count * sizeof(T);
+    if (bytes < kHugePage / 4) return static_cast<T*>(::operator new(bytes));
+    void* memory = std::aligned_alloc(kHugePage, Rounded(bytes));
+    if (memory == nullptr) throw std::bad_alloc();
+    madvise(memory, Rounded(bytes), MADV_HUGEPAGE);
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* memory, size_t count) {
+    if (count * sizeof(T) < kHugePage / 4) ::operator delete(memory);
+    else std::free(memory);
+  }
+  template <typename U>
+  bool operator==(const LargePageAllocator<U>&) const { return true; }
+};
+using Pixels = std::vector<uint32_t, LargePageAllocator<uint32_t>>;
+
 // Calls f(y, left, right) for each pixel row of the changes within a
 // picture of the height.
 template <typename F>
@@ -49,7 +80,7 @@ bool EachChangedRow(const Changes& changes, int height, F f) {
 }
 
 // Whether two pictures of one size hold the same pixels within the changes.
-bool SameWithin(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width, int height,
+bool SameWithin(const uint32_t* a, const uint32_t* b, int width, int height,
                 const Changes& changes) {
   return EachChangedRow(changes, height, [&](int y, int left, int right) {
     const size_t start = static_cast<size_t>(y) * width + left;
@@ -57,7 +88,7 @@ bool SameWithin(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, 
   });
 }
 
-void CopyWithin(const std::vector<uint32_t>& from, std::vector<uint32_t>& to, int width, int height,
+void CopyWithin(const uint32_t* from, uint32_t* to, int width, int height,
                 const Changes& changes) {
   EachChangedRow(changes, height, [&](int y, int left, int right) {
     const size_t start = static_cast<size_t>(y) * width + left;
@@ -71,11 +102,25 @@ Changes Union(Changes a, const Changes& b) {
   return a;
 }
 
+// The changes of a that b does not cover, as far as spans can tell: a
+// band's span that b covers whole is dropped, one b cuts on one side
+// shortened.
+Changes Outside(Changes a, const Changes& b) {
+  for (int band = 0; band < kMostChangeBands; ++band) {
+    Changes::Span& span = a.bands[static_cast<size_t>(band)];
+    const Changes::Span& cover = b.bands[static_cast<size_t>(band)];
+    if (cover.left >= cover.right || span.left >= span.right) continue;
+    if (cover.left <= span.left) span.left = std::max(span.left, cover.right);
+    else if (cover.right >= span.right) span.right = std::min(span.right, cover.left);
+  }
+  return a;
+}
+
 // A picture as the recording shows it: at the recording's size, with the
 // place where the given picture lies in it, and the pixels outside which
 // it equals the picture kept before it.
 struct Screen {
-  std::vector<uint32_t> pixels;
+  Pixels pixels;
   Rect placed;
   Changes since;
 };
@@ -198,7 +243,7 @@ struct GifOutput {
   std::string unwritten;
   std::string why;  // the first failure, in the host's words
   int width = 0, height = 0;
-  std::vector<uint32_t> canvas;  // what the file shows after its last frame
+  Pixels canvas;  // what the file shows after its last frame
   ColourTable fileColours;       // the file's own colour table
   int fileTableSize = 0;
   int images = 0;
@@ -719,7 +764,7 @@ struct GifRecording::State {
     }
     for (Screen* screen : {&committed, &pending, &latest}) {
       if (screen->pixels.empty()) continue;
-      Picture old{width, height, std::move(screen->pixels)};
+      Picture old{width, height, std::vector<uint32_t>(screen->pixels.begin(), screen->pixels.end())};
       Compose(old, newWidth, newHeight, *screen);
     }
     width = newWidth;
@@ -757,27 +802,29 @@ struct GifRecording::State {
       return;
     }
     // Most pictures are the one shown already: compared before any copy.
-    if (fits && SameWithin(picture.pixels, (hasLatest ? latest : pending).pixels, width, height, box)) return;
+    if (fits && SameWithin(picture.pixels.data(), (hasLatest ? latest : pending).pixels.data(), width, height, box)) return;
     if (!fits) return TakeComposed(picture, atNs);
     PassTime(atNs);
     if (hasLatest) {
       // The latest picture gives way to this one, unless this one is the
       // pending picture again.
       const Changes sincePending = Union(latest.since, box);
-      if (SameWithin(picture.pixels, pending.pixels, width, height, sincePending)) {
+      if (SameWithin(picture.pixels.data(), pending.pixels.data(), width, height, sincePending)) {
         hasLatest = false;
         latestStale = latest.since;
         return;
       }
-      CopyWithin(picture.pixels, latest.pixels, width, height, box);
+      CopyWithin(picture.pixels.data(), latest.pixels.data(), width, height, box);
       latest.since = sincePending;
       latestSinceNs = atNs;
       return;
     }
-    if (latest.pixels.size() != pending.pixels.size()) latestStale = Whole();
-    if (latestStale == Whole()) latest.pixels = pending.pixels;
-    else CopyWithin(pending.pixels, latest.pixels, width, height, latestStale);
-    CopyWithin(picture.pixels, latest.pixels, width, height, box);
+    if (latest.pixels.size() != pending.pixels.size()) {
+      latest.pixels.resize(pending.pixels.size());
+      latestStale = Whole();
+    }
+    CopyWithin(pending.pixels.data(), latest.pixels.data(), width, height, Outside(latestStale, box));
+    CopyWithin(picture.pixels.data(), latest.pixels.data(), width, height, box);
     latest.placed = {0, 0, width, height};
     latest.since = box;
     latestSinceNs = atNs;
