@@ -461,11 +461,6 @@ bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, 
   return true;
 }
 
-// One GIF frame that makes the file show the target for delay hundredths.
-// A rectangle of more than 256 colours (a 256-colour picture meeting a
-// surround of another colour) is written as the picture's part; the rest
-// follows in a frame of its own when the delay allows two, else with the
-// next frame.
 // The most common frame, in one pass: every colour of the rectangle in the
 // file's table, which has a spare entry beyond its colours for the pixels
 // the file shows already. Ok when written so; false with nothing written
@@ -530,8 +525,12 @@ bool FirstColoursFit(GifOutput& out, const Screen& target, Rect rect) {
   return true;
 }
 
-// The target differs from what the file shows only within the changes
-// given.
+// One GIF frame that makes the file show the target for delay hundredths.
+// A rectangle of more than 256 colours (a 256-colour picture meeting a
+// surround of another colour) is written as the picture's part; the rest
+// follows in a frame of its own when the delay allows two, else with the
+// next frame. The target differs from what the file shows only within the
+// changes given.
 bool EncodeFrame(GifOutput& out, const Screen& target, int delay, const Changes& within) {
   Rect rect = ChangedRect(out, target, within);
   if (rect.Empty()) rect = {0, 0, 1, 1};  // a frame that only waits
