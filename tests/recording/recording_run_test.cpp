@@ -108,6 +108,8 @@ TEST(RecordedRun, FramesAndDelaysOfScriptedRuns) {
     EXPECT_NEAR(gif.TotalDelay() * 10.0, expectedMs, 10.0);
     ASSERT_GE(gif.frames.size(), 3u);
     if (!test.blinkEveryEightFrames) continue;
+    // 500 ms hold four or five changes of the cursor's 114 ms phases.
+    EXPECT_LE(gif.frames.size(), 6u);
     for (size_t i = 1; i + 1 < gif.frames.size(); ++i) EXPECT_NEAR(gif.frames[i].delay, 11.4, 1.0) << "frame " << i;
   }
 }
