@@ -1,5 +1,5 @@
 // Pictures of the machine as PNG files, for shots and tools alike: the
-// encoding, and files written whole.
+// encoding (writing them whole is frontends/whole_files.h).
 #pragma once
 
 #include <string>
@@ -22,7 +22,3 @@ struct PngText {
 bool EncodeSnapshotPng(const VgaSnapshot& snapshot, const std::vector<TextCell>& keptRows, int64_t frameNumber,
                        const RenderOptions& options, const std::vector<PngText>& texts, std::string& bytes);
 
-// Writes the bytes to the file, creating or truncating it; false with the
-// host's reason when it cannot be opened, a write fails or the close
-// reports a failure (a full disk may show only there).
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& why);

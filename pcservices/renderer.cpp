@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -60,6 +61,50 @@ constexpr std::array<uint64_t, 256> kDotMasks = [] {
 }();
 static_assert(std::endian::native == std::endian::little, "the dot masks are laid out for a little-endian host");
 
+// The cursor as a frame draws it: its cell and scan lines, or none.
+struct DrawnCursor {
+  bool drawn = false;
+  int column = 0, row = 0;  // on the screen
+  int startLine = 0, endLine = 0;
+  bool At(int c, int r) const { return drawn && column == c && row == r; }
+};
+
+DrawnCursor CursorOf(const VgaSnapshot& vga, int64_t frame) {
+  const BiosCursor cursor = vga.cursor;
+  DrawnCursor drawn;
+  drawn.drawn = vga.cursorShown && CursorBlinkOn(frame) && cursor.x >= 0 && cursor.x < kScreenColumns &&
+                cursor.y >= 0 && cursor.y < kScreenRows;
+  drawn.column = cursor.x;
+  drawn.row = cursor.y;
+  drawn.startLine = vga.cursorStartLine & 0x1F;
+  drawn.endLine = vga.cursorEndLine & 0x1F;
+  return drawn;
+}
+
+// One text cell into pixels `width` to a line, from its top left pixel:
+// the glyph in the cell's two colours (RGB, or colour numbers), the cursor's
+// scan lines when it stands here, and the ninth dot.
+template <typename Pixel, typename Colours>
+void DrawTextCell(TextCell cell, const Colours& colours, bool cursorHere, const DrawnCursor& cursor, int dots,
+                  int width, Pixel* topLeft) {
+  const bool lineGraphics = cell.character >= 0xC0 && cell.character <= 0xDF;
+  for (int line = 0; line < kCellHeight; ++line) {
+    Pixel* out = topLeft + static_cast<size_t>(line) * width;
+    const bool cursorLine = cursorHere && line >= cursor.startLine && line <= cursor.endLine;
+    uint8_t bits = colours.glyphShown ? Font.Glyphs[cell.character][line] : 0;
+    if (cursorLine) bits = 0xFF;
+    if constexpr (sizeof(Pixel) == 1) {
+      const uint64_t mask = kDotMasks[bits];
+      const uint64_t line8 =
+          (colours.foreground * 0x0101010101010101u & mask) | (colours.background * 0x0101010101010101u & ~mask);
+      std::memcpy(out, &line8, 8);
+    } else {
+      for (int dot = 0; dot < 8; ++dot) out[dot] = (bits & (0x80 >> dot)) ? colours.foreground : colours.background;
+    }
+    if (dots == 9) out[8] = cursorLine || (lineGraphics && (bits & 1)) ? colours.foreground : colours.background;
+  }
+}
+
 // Rows firstRow to firstRow + rows - 1 of the text screen with `keptRows`
 // rows of 80 cells above it (none for the screen alone), the cursor on its
 // own row, into pixels of `dots` * 80 a line. The pixels are what
@@ -69,39 +114,14 @@ void DrawTextRows(const VgaSnapshot& vga, const TextCell* kept, int keptRows, in
                   int dots, Pixel* pixels, ColoursOfCell coloursOf) {
   LoadFont();
   const int width = kScreenColumns * dots;
-  const BiosCursor cursor = vga.cursor;
-  const bool cursorDrawn = vga.cursorShown && CursorBlinkOn(frame) && cursor.x >= 0 && cursor.x < kScreenColumns &&
-                           cursor.y >= 0 && cursor.y < kScreenRows;
-  const int cursorStart = vga.cursorStartLine & 0x1F;
-  const int cursorEnd = vga.cursorEndLine & 0x1F;
-
+  const DrawnCursor cursor = CursorOf(vga, frame);
   for (int bandRow = 0; bandRow < rows; ++bandRow) {
     const int row = firstRow + bandRow;
     const TextCell* cells = row < keptRows ? kept + static_cast<size_t>(row) * kScreenColumns
                                            : &vga.cells[static_cast<size_t>(row - keptRows) * kScreenColumns];
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const TextCell cell = cells[column];
-      const auto colours = coloursOf(cell);
-      const bool lineGraphics = cell.character >= 0xC0 && cell.character <= 0xDF;
-      const bool cursorHere = cursorDrawn && cursor.x == column && cursor.y + keptRows == row;
-      for (int line = 0; line < kCellHeight; ++line) {
-        Pixel* out = &pixels[static_cast<size_t>(bandRow * kCellHeight + line) * width + column * dots];
-        uint8_t bits = colours.glyphShown ? Font.Glyphs[cell.character][line] : 0;
-        if (cursorHere && line >= cursorStart && line <= cursorEnd) bits = 0xFF;
-        if constexpr (sizeof(Pixel) == 1) {
-          const uint64_t mask = kDotMasks[bits];
-          const uint64_t line8 = (colours.foreground * 0x0101010101010101u & mask) |
-                                 (colours.background * 0x0101010101010101u & ~mask);
-          std::memcpy(out, &line8, 8);
-        } else {
-          for (int dot = 0; dot < 8; ++dot) out[dot] = (bits & (0x80 >> dot)) ? colours.foreground : colours.background;
-        }
-        if (dots == 9) {
-          bool ninthOn = (cursorHere && line >= cursorStart && line <= cursorEnd) || (lineGraphics && (bits & 1));
-          out[8] = ninthOn ? colours.foreground : colours.background;
-        }
-      }
-    }
+    for (int column = 0; column < kScreenColumns; ++column)
+      DrawTextCell(cells[column], coloursOf(cells[column]), cursor.At(column, row - keptRows), cursor, dots, width,
+                   &pixels[static_cast<size_t>(bandRow * kCellHeight) * width + column * dots]);
   }
 }
 
@@ -131,11 +151,13 @@ void RenderMode13h(const VgaSnapshot& vga, Picture& picture) {
 }  // namespace
 
 void TakeVgaSnapshot(VgaSnapshot& snapshot) {
+  // A snapshot of a text screen holds zeros for the frame buffer already.
+  const bool heldFrameBuffer = snapshot.mode == kVideoMode13h;
   snapshot.mode = CurrentVideoMode();
   std::memcpy(snapshot.cells.data(), TextCells(), kTextScreenBytes);
   if (snapshot.mode == kVideoMode13h)
     std::memcpy(snapshot.frameBuffer.data(), FrameBuffer(), kFrameBufferSize);
-  else
+  else if (heldFrameBuffer)
     snapshot.frameBuffer.fill(0);
   std::memcpy(snapshot.dac.data(), DacEntries(), kPaletteBytes);
   snapshot.cursor = BiosCursorPosition();
@@ -250,6 +272,100 @@ int TakeScrolledSnapshot(VgaSnapshot& snapshot, int rows) {
   TextCell* at = snapshot.cells.data() + kScreenColumns - marker.size();
   for (char c : marker) *at++ = TextCell{static_cast<uint8_t>(c), kScrollMarkerAttribute};
   return rows;
+}
+
+PictureChanges PictureChanges::Whole(int width, int height) {
+  PictureChanges changes;
+  changes.Add(PictureBox{0, 0, width, height});
+  return changes;
+}
+
+void PictureChanges::Add(const PictureBox& box) {
+  if (box.Empty()) return;
+  const int first = std::max(0, box.y / kChangeBandHeight);
+  const int last = std::min(kMostChangeBands - 1, (box.y + box.height - 1) / kChangeBandHeight);
+  for (int band = first; band <= last; ++band) {
+    Span& span = bands[static_cast<size_t>(band)];
+    if (span.left >= span.right) span = {box.x, box.x + box.width};
+    else span = {std::min(span.left, box.x), std::max(span.right, box.x + box.width)};
+  }
+}
+
+void PictureChanges::Add(const PictureChanges& other) {
+  for (int band = 0; band < kMostChangeBands; ++band) {
+    const Span& more = other.bands[static_cast<size_t>(band)];
+    if (more.left < more.right) Add(PictureBox{more.left, band * kChangeBandHeight, more.right - more.left, 1});
+  }
+}
+
+void PictureChanges::ClipTo(int width, int height) {
+  for (int band = 0; band < kMostChangeBands; ++band) {
+    Span& span = bands[static_cast<size_t>(band)];
+    if (band * kChangeBandHeight >= height) span = {};
+    span.left = std::max(span.left, 0);
+    span.right = std::min(span.right, width);
+  }
+}
+
+bool PictureChanges::Empty() const {
+  for (const Span& span : bands)
+    if (span.left < span.right) return false;
+  return true;
+}
+
+PictureBox PictureChanges::Bounds() const {
+  int left = INT_MAX, right = INT_MIN, top = -1, bottom = -1;
+  for (int band = 0; band < kMostChangeBands; ++band) {
+    const Span& span = bands[static_cast<size_t>(band)];
+    if (span.left >= span.right) continue;
+    if (top < 0) top = band;
+    bottom = band;
+    left = std::min(left, span.left);
+    right = std::max(right, span.right);
+  }
+  if (top < 0) return {};
+  return {left, top * kChangeBandHeight, right - left, (bottom - top + 1) * kChangeBandHeight};
+}
+
+PictureChanges RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, const VgaSnapshot& before,
+                                 int64_t beforeFrame, const RenderOptions& options, Picture& picture) {
+  const int dots = DotsOf(options);
+  const bool drawnBefore = picture.width == kScreenColumns * dots && picture.height == kScreenRows * kCellHeight &&
+                           picture.pixels.size() == static_cast<size_t>(picture.width) * picture.height;
+  // Only a text screen in the same colours and cursor shape is drawn in
+  // part; anything else is drawn whole.
+  if (vga.mode == kVideoMode13h || before.mode == kVideoMode13h || !drawnBefore || vga.dac != before.dac ||
+      vga.blinkEnabled != before.blinkEnabled || CursorOf(vga, 0).startLine != CursorOf(before, 0).startLine ||
+      CursorOf(vga, 0).endLine != CursorOf(before, 0).endLine) {
+    RenderSnapshot(vga, frameNumber, options, picture);
+    return PictureChanges::Whole(picture.width, picture.height);
+  }
+  LoadFont();
+  const TextPalette palette = TextPaletteOf(vga.dac.data());
+  const bool blinkShown = TextBlinkShown(frameNumber);
+  const bool blinkChanged = blinkShown != TextBlinkShown(beforeFrame);
+  const DrawnCursor cursor = CursorOf(vga, frameNumber), cursorBefore = CursorOf(before, beforeFrame);
+  PictureChanges changes;
+  for (int row = 0; row < kScreenRows; ++row) {
+    const size_t rowStart = static_cast<size_t>(row) * kScreenColumns;
+    // Most rows are as they were: one comparison passes them by.
+    if (!blinkChanged && row != cursor.row && row != cursorBefore.row &&
+        std::memcmp(&vga.cells[rowStart], &before.cells[rowStart], kScreenColumns * sizeof(TextCell)) == 0)
+      continue;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const size_t at = rowStart + static_cast<size_t>(column);
+      const TextCell cell = vga.cells[at];
+      const bool changed = cell.character != before.cells[at].character ||
+                           cell.attribute != before.cells[at].attribute || (blinkChanged && vga.blinkEnabled && cell.Blinks()) ||
+                           cursor.At(column, row) != cursorBefore.At(column, row);
+      if (!changed) continue;
+      DrawTextCell(cell, CellColoursOf(cell, palette, vga.blinkEnabled, blinkShown), cursor.At(column, row), cursor,
+                   dots, picture.width,
+                   &picture.pixels[static_cast<size_t>(row * kCellHeight) * picture.width + column * dots]);
+      changes.Add(PictureBox{column * dots, row * kCellHeight, dots, kCellHeight});
+    }
+  }
+  return changes;
 }
 
 void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture) {

@@ -140,6 +140,46 @@ int TakeScrolledSnapshot(VgaSnapshot& snapshot, int rows);
 int ScrollBackLimit();
 inline constexpr uint8_t kScrollMarkerAttribute = 0x70;
 
+// A rectangle of a picture's pixels.
+struct PictureBox {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const PictureBox&) const = default;
+};
+
+// The pixels of a picture that may have changed, band by band: each band
+// is a row of text cells (16 pixel rows), and its span the columns from
+// left up to right that may have changed in it. Finer than one box, so
+// that changes at the end of one row and the start of the next cost only
+// their cells.
+inline constexpr int kChangeBandHeight = kCellHeight;
+inline constexpr int kMostChangeBands = 32;
+struct PictureChanges {
+  struct Span {
+    int left = 0, right = 0;  // none when left >= right
+    bool operator==(const Span&) const = default;
+  };
+  std::array<Span, kMostChangeBands> bands{};
+
+  // Every pixel of a picture of this size.
+  static PictureChanges Whole(int width, int height);
+  void Add(const PictureBox& box);
+  void Add(const PictureChanges& other);
+  // Only the pixels of a picture of this size.
+  void ClipTo(int width, int height);
+  bool Empty() const;
+  // The smallest box that holds every span.
+  PictureBox Bounds() const;
+  bool operator==(const PictureChanges&) const = default;
+};
+
+// Renders a snapshot into the picture rendered last, of before at
+// beforeFrame, drawing again only the text cells whose look differs: the
+// pixels that may have changed, none when none did. Anything but a text
+// screen in the same colours and cursor shape is drawn whole, and every
+// pixel may have changed.
+PictureChanges RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, const VgaSnapshot& before,
+                                 int64_t beforeFrame, const RenderOptions& options, Picture& picture);
 // Renders the machine as it stands.
 void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture);
 

@@ -2,7 +2,9 @@
 # Makes the pictures of the README from the demo pack with the headless
 # machine: the opening screen, the menu, a piece of art, the lighthouse whole
 # as artrender draws it, the menu of a pack catalogued by artcatalogue, a
-# frame of each intro, and an animated GIF of each intro from a run of shots.
+# frame of each intro, and recordings: a piece drawn in slow display and each
+# intro's motion. Headless recordings follow machine time alone, so a second
+# run gives the same bytes.
 # Usage: tools/readme-pictures.sh [BUILD_FOLDER] [OUTPUT_FOLDER]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +29,12 @@ cp "$work/art.png" "$out/artview-art.png"
 "$build/tools/artrender/artrender" -o "$work" "$root/pack/TOWER.ANS"
 cp "$work/TOWER.png" "$out/artrender-tower.png"
 
+# The night owl drawn in slow display, as over a modem, from the menu to a
+# second after its last byte.
+headless "$build/artview/artview" "$root/pack" \
+  'key Space\nidle\nkey s Down Down Down Down Down\nidle\nrecord slow\nkey Enter\nwait 10\nidle\nwait 1000\nstop\nkey Esc\nidle\nkey q\n'
+cp "$work/slow.gif" "$out/artview-slow.gif"
+
 # A made-up pack as a user gets one, with long names, a folder and SAUCE
 # records, catalogued by artcatalogue: its menu two lines down.
 made="$work/nightfall-0194"
@@ -50,18 +58,12 @@ done
 headless "$build/artview/artview" "$made" 'idle\nkey Down Down\nidle\nshot catalogue\nkey q\n'
 cp "$work/catalogue.png" "$out/artcatalogue-menu.png"
 
-# The intros: a run of shots, one every 40 ms of machine time.
+# The intros: two seconds of each, recorded once its picture is up, and a
+# frame from the middle of them.
 for intro in picintro logointro; do
   [ -x "$build/$intro/$intro" ] || continue
-  scenario='wait 1500\n'
-  i=0
-  while [ $i -lt 50 ]; do
-    scenario="${scenario}shot $intro-$(printf %03d $i)\nwait 40\n"
-    i=$((i + 1))
-  done
-  headless "$build/$intro/$intro" "$work" "${scenario}key Space\n"
-  cp "$work/$intro-025.png" "$out/$intro.png"
-  # GIFs carry no dates, so a second run gives the same bytes.
-  convert -delay 4 -loop 0 "$work"/$intro-0*.png +set date:create +set date:modify "$out/$intro.gif"
+  headless "$build/$intro/$intro" "$work" "wait 1500\nrecord $intro\nwait 1000\nshot $intro\nwait 1000\nstop\nkey Space\n"
+  cp "$work/$intro.png" "$out/$intro.png"
+  cp "$work/$intro.gif" "$out/$intro.gif"
 done
 echo "pictures in $out"

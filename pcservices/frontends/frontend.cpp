@@ -20,8 +20,12 @@ std::string TimeText(int64_t ns) {
 
 }  // namespace
 
-Frontend::Frontend(const MachineSettings& settings) : settings_(settings) {
+Frontend::Frontend(const MachineSettings& settings)
+    : settings_(settings),
+      recordings_(settings.textDotWidth, [this](const std::string& why) { ReportLostOutput(why); }) {
   scenario_.takeShot = [this](const std::string& name, bool tall) { TakeShot(name, tall); };
+  scenario_.startRecording = [this](const std::string& name) { StartRecording(name); };
+  scenario_.stopRecording = [this] { recordings_.Finish(RecordingKind::ScenarioPart); };
 }
 
 Frontend::~Frontend() {
@@ -32,8 +36,9 @@ bool Frontend::Prepare(const std::string& scenarioText, std::string& error) {
   std::vector<ScenarioStep> steps;
   if (!ParseScenario(scenarioText, steps, error)) return false;
   hasScenario_ = !steps.empty();
-  const bool takesShots = std::any_of(steps.begin(), steps.end(),
-                                      [](const ScenarioStep& step) { return step.kind == ScenarioStep::Kind::Shot; });
+  const bool takesShots = std::any_of(steps.begin(), steps.end(), [](const ScenarioStep& step) {
+    return step.kind == ScenarioStep::Kind::Shot || step.kind == ScenarioStep::Kind::Record;
+  });
   scenario_.Load(std::move(steps));
   std::string why;
   if (takesShots && !ShotFolderUsable(settings_.shotFolder, why)) {
@@ -49,6 +54,8 @@ bool Frontend::Prepare(const std::string& scenarioText, std::string& error) {
       return false;
     }
   }
+  // Its first picture comes with the first frame the frontend shows.
+  if (settings_.recordPath) recordings_.Start(RecordingKind::WholeRun, *settings_.recordPath, false);
   return true;
 }
 
@@ -65,6 +72,10 @@ void Frontend::TakeShot(const std::string& name, bool tall) {
   if (WriteShot(settings_.shotFolder, name, tall, error)) return;
   shotsLost_ = true;
   ReportLostOutput(error + "; no more shots are written");
+}
+
+void Frontend::StartRecording(const std::string& name) {
+  recordings_.Start(RecordingKind::ScenarioPart, settings_.shotFolder + "/" + name + ".gif", true);
 }
 
 void Frontend::Trace(const std::string& line) {
@@ -126,6 +137,7 @@ void Frontend::EndProgram(int exitCode) {
     waitingKeys += word;
   }
   scenario_.RunRemainingAtEnd();
+  FinishRecordings();
   Close();
   WriteFinalScreen();
   // The exit line comes last, with the code that the run really ends with.

@@ -8,12 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "pcservices/frontends/run_recordings.h"
 #include "pcservices/frontends/scenario.h"
 #include "pcservices/frontends/settings.h"
 #include "pcservices/machine_host.h"
 
-// A run that would end with 0 ends with this when a shot, the trace or the
-// final screen could not be written; a program's own failure code stands.
+// A run that would end with 0 ends with this when a shot, a recording, the
+// trace or the final screen could not be written; a program's own failure
+// code stands.
 inline constexpr int kExitOutputLost = 123;
 inline constexpr int kExitScenarioEnded = 124;
 inline constexpr int kExitBadSetting = 125;
@@ -29,8 +31,9 @@ class Frontend : public MachineHost {
   virtual bool Start(std::string& error) = 0;
   // Whether the frontend paces machine time by the host's clock.
   virtual bool RealTime() const = 0;
-  // Loads the scenario, checks the shot folder when there are shots and
-  // opens the trace; false with a message.
+  // Loads the scenario, checks the shot folder when there are shots or
+  // recordings, opens the trace and starts the whole run's recording;
+  // false with a message.
   bool Prepare(const std::string& scenarioText, std::string& error);
 
   void Event(const MachineEvent& event) final;
@@ -58,17 +61,29 @@ class Frontend : public MachineHost {
   void SetNextSync(int64_t dueNs);
   int64_t LimitNs() const { return settings_.limitMs * 1'000'000; }
 
+  // The recordings: each frontend gives them the VGA's picture where it
+  // shows a frame (the headless one at every frame start while Recording).
+  bool Recording() const { return recordings_.Active(); }
+  void RecordFrame(const VgaSnapshot& vga, int64_t frameNumber) { recordings_.Show(vga, frameNumber); }
+  void RecordMachineFrame() { recordings_.ShowMachine(); }
+  // Machine time is about to jump to untilNs over an idle wait.
+  void RecordStandstillUntil(int64_t untilNs) { recordings_.ShowStandstillUntil(untilNs); }
+  // Finishes every recording with the picture now; at every end of a run.
+  void FinishRecordings() { recordings_.FinishAll(); }
+
   MachineSettings settings_;
   ScenarioRunner scenario_;
   bool hasScenario_ = false;
 
  private:
   void TakeShot(const std::string& name, bool tall);
+  void StartRecording(const std::string& name);
   void Trace(const std::string& line);
   // Reports a lost output on standard error; the run will end with
   // kExitOutputLost.
   void ReportLostOutput(const std::string& what);
   void WriteFinalScreen();
+  RunRecordings recordings_;
   FILE* trace_ = nullptr;
   bool ending_ = false;
   bool outputLost_ = false;

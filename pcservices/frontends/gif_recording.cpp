@@ -1,16 +1,17 @@
 #include "pcservices/frontends/gif_recording.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <vector>
 
+#include "pcservices/frontends/whole_files.h"
 #include "pcservices/vga_services.h"
 
 namespace {
@@ -26,10 +27,7 @@ constexpr size_t kWriteChunkBytes = 256 * 1024;
 // (those are 0x00RRGGBB), so every pixel counts as changed.
 constexpr uint32_t kNothingShown = 0xFF000000u;
 
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool Empty() const { return width <= 0 || height <= 0; }
-};
+using Rect = PictureBox;
 
 Rect Intersection(Rect a, Rect b) {
   const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
@@ -37,11 +35,94 @@ Rect Intersection(Rect a, Rect b) {
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
+using Changes = PictureChanges;
+
+// The pictures a recording keeps are large (1.1 MB at 720x400): taken in
+// huge pages where the host gives them, each costs one page fault on its
+// first use instead of some three hundred.
+template <typename T>
+struct LargePageAllocator {
+  using value_type = T;
+  static constexpr size_t kHugePage = 2 * 1024 * 1024;
+  LargePageAllocator() = default;
+  template <typename U>
+  LargePageAllocator(const LargePageAllocator<U>&) {}
+  static size_t Rounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+  T* allocate(size_t count) {
+    const size_t bytes = count * sizeof(T);
+    if (bytes < kHugePage / 4) return static_cast<T*>(::operator new(bytes));
+    void* memory = std::aligned_alloc(kHugePage, Rounded(bytes));
+    if (memory == nullptr) throw std::bad_alloc();
+    madvise(memory, Rounded(bytes), MADV_HUGEPAGE);
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* memory, size_t count) {
+    if (count * sizeof(T) < kHugePage / 4) ::operator delete(memory);
+    else std::free(memory);
+  }
+  template <typename U>
+  bool operator==(const LargePageAllocator<U>&) const { return true; }
+};
+using Pixels = std::vector<uint32_t, LargePageAllocator<uint32_t>>;
+
+// Calls f(y, left, right) for each pixel row of the changes within a
+// picture of the height.
+template <typename F>
+bool EachChangedRow(const Changes& changes, int height, F f) {
+  for (int band = 0; band < kMostChangeBands; ++band) {
+    const Changes::Span& span = changes.bands[static_cast<size_t>(band)];
+    if (span.left >= span.right) continue;
+    const int end = std::min(height, (band + 1) * kChangeBandHeight);
+    for (int y = band * kChangeBandHeight; y < end; ++y)
+      if (!f(y, span.left, span.right)) return false;
+  }
+  return true;
+}
+
+// Whether two pictures of one size hold the same pixels within the changes.
+bool SameWithin(const uint32_t* a, const uint32_t* b, int width, int height,
+                const Changes& changes) {
+  return EachChangedRow(changes, height, [&](int y, int left, int right) {
+    const size_t start = static_cast<size_t>(y) * width + left;
+    return std::memcmp(&a[start], &b[start], sizeof(uint32_t) * (right - left)) == 0;
+  });
+}
+
+void CopyWithin(const uint32_t* from, uint32_t* to, int width, int height,
+                const Changes& changes) {
+  EachChangedRow(changes, height, [&](int y, int left, int right) {
+    const size_t start = static_cast<size_t>(y) * width + left;
+    std::copy_n(&from[start], right - left, &to[start]);
+    return true;
+  });
+}
+
+Changes Union(Changes a, const Changes& b) {
+  a.Add(b);
+  return a;
+}
+
+// The changes of a that b does not cover, as far as spans can tell: a
+// band's span that b covers whole is dropped, one b cuts on one side
+// shortened.
+Changes Outside(Changes a, const Changes& b) {
+  for (int band = 0; band < kMostChangeBands; ++band) {
+    Changes::Span& span = a.bands[static_cast<size_t>(band)];
+    const Changes::Span& cover = b.bands[static_cast<size_t>(band)];
+    if (cover.left >= cover.right || span.left >= span.right) continue;
+    if (cover.left <= span.left) span.left = std::max(span.left, cover.right);
+    else if (cover.right >= span.right) span.right = std::min(span.right, cover.left);
+  }
+  return a;
+}
+
 // A picture as the recording shows it: at the recording's size, with the
-// place where the given picture lies in it.
+// place where the given picture lies in it, and the pixels outside which
+// it equals the picture kept before it.
 struct Screen {
-  std::vector<uint32_t> pixels;
+  Pixels pixels;
   Rect placed;
+  Changes since;
 };
 
 // The picture scaled by the largest whole factor that fits the size,
@@ -83,11 +164,18 @@ class ColourTable {
   void Clear() {
     colours_.clear();
     ++stamp_;
-    lastColour_ = kNothingShown;
+    lastColour_ = otherColour_ = kNothingShown;
   }
-  // The colour's index, added when new; -1 when the table is full.
+  // The colour's index, added when new; -1 when the table is full. Text
+  // alternates between two colours, a glyph's and its background's: the
+  // last two are at hand.
   int IndexOf(uint32_t colour) {
     if (colour == lastColour_) return lastIndex_;
+    if (colour == otherColour_) {
+      std::swap(lastColour_, otherColour_);
+      std::swap(lastIndex_, otherIndex_);
+      return lastIndex_;
+    }
     size_t slot = Slot(colour);
     while (stamps_[slot] == stamp_) {
       if (keys_[slot] == colour) return Remember(colour, values_[slot]);
@@ -112,6 +200,8 @@ class ColourTable {
   static constexpr size_t kSlots = 1024;
   static size_t Slot(uint32_t colour) { return (colour * 2654435761u) >> 22; }
   int Remember(uint32_t colour, int index) {
+    otherColour_ = lastColour_;
+    otherIndex_ = lastIndex_;
     lastColour_ = colour;
     lastIndex_ = index;
     return index;
@@ -120,8 +210,8 @@ class ColourTable {
   std::array<uint16_t, kSlots> values_{};
   std::array<uint32_t, kSlots> stamps_{};
   uint32_t stamp_ = 1;
-  uint32_t lastColour_ = kNothingShown;
-  int lastIndex_ = 0;
+  uint32_t lastColour_ = kNothingShown, otherColour_ = kNothingShown;
+  int lastIndex_ = 0, otherIndex_ = 0;
   std::vector<uint32_t> colours_;
 };
 
@@ -153,14 +243,15 @@ struct GifOutput {
   std::string unwritten;
   std::string why;  // the first failure, in the host's words
   int width = 0, height = 0;
-  std::vector<uint32_t> canvas;  // what the file shows after its last frame
+  Pixels canvas;  // what the file shows after its last frame
   ColourTable fileColours;       // the file's own colour table
   int fileTableSize = 0;
   int images = 0;
+  bool exact = false;  // the last frame made the file show its target whole
   // Scratch of EncodeFrame, kept between frames.
   ColourTable frameColours;
   std::vector<uint16_t> indices;
-  std::vector<GifByteType> row;
+  std::vector<GifByteType> bytes;
 };
 
 constexpr uint16_t kTransparentMark = kMostColours;
@@ -172,12 +263,7 @@ bool SetWhy(GifOutput& out, const std::string& why) {
 }
 
 bool Flush(GifOutput& out) {
-  size_t done = 0;
-  while (out.why.empty() && done < out.unwritten.size()) {
-    ssize_t written = write(out.fd, out.unwritten.data() + done, out.unwritten.size() - done);
-    if (written >= 0) done += static_cast<size_t>(written);
-    else if (errno != EINTR) out.why = std::strerror(errno);
-  }
+  if (out.why.empty()) WriteAllBytes(out.fd, out.unwritten.data(), out.unwritten.size(), out.why);
   out.unwritten.clear();
   return out.why.empty();
 }
@@ -195,9 +281,10 @@ bool OpenOutput(GifOutput& out, const std::string& path, int width, int height) 
   out.width = width;
   out.height = height;
   out.canvas.assign(static_cast<size_t>(width) * height, kNothingShown);
-  out.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out.fd < 0) out.why = std::strerror(errno);
-  return out.why.empty();
+  out.fd = OpenForWriting(path, out.why);
+  // One chunk's room from the start, rather than growing to it.
+  out.unwritten.reserve(kWriteChunkBytes + 64 * 1024);
+  return out.fd >= 0;
 }
 
 // False with why set when giflib refused a step.
@@ -231,7 +318,9 @@ bool BeginFile(GifOutput& out, const std::vector<uint32_t>& firstColours) {
   out.fileColours.Clear();
   for (uint32_t colour : firstColours) out.fileColours.IndexOf(colour);
   for (uint32_t colour : DefaultTextColours()) out.fileColours.IndexOf(colour);
-  out.fileTableSize = TableSizeFor(static_cast<int>(out.fileColours.colours().size()));
+  // With an entry to spare, when there is room, for the pixels that a frame
+  // leaves as they are.
+  out.fileTableSize = TableSizeFor(std::min(static_cast<int>(out.fileColours.colours().size()) + 1, kMostColours));
   ColorMapObject* map = MakeColourMap(out.fileColours.colours(), out.fileTableSize);
   if (map == nullptr) {
     out.why = "out of memory";
@@ -249,28 +338,25 @@ bool BeginFile(GifOutput& out, const std::vector<uint32_t>& firstColours) {
 }
 
 // The bounding box of the pixels where the target differs from what the
-// file shows.
-Rect ChangedRect(const GifOutput& out, const Screen& target) {
+// file shows, when they can differ only within the changes given.
+Rect ChangedRect(const GifOutput& out, const Screen& target, const Changes& within) {
   const int width = out.width;
-  auto rowOf = [&](const std::vector<uint32_t>& pixels, int y) { return &pixels[static_cast<size_t>(y) * width]; };
-  auto rowDiffers = [&](int y) {
-    return std::memcmp(rowOf(out.canvas, y), rowOf(target.pixels, y), sizeof(uint32_t) * width) != 0;
-  };
-  int top = 0, bottom = out.height - 1;
-  while (top <= bottom && !rowDiffers(top)) ++top;
-  if (top > bottom) return {};
-  while (!rowDiffers(bottom)) --bottom;
-  int left = width, right = -1;
-  for (int y = top; y <= bottom; ++y) {
-    const uint32_t* shown = rowOf(out.canvas, y);
-    const uint32_t* wanted = rowOf(target.pixels, y);
-    int x = 0;
+  int left = width, right = -1, top = -1, bottom = -1;
+  EachChangedRow(within, out.height, [&](int y, int from, int to) {
+    const uint32_t* shown = &out.canvas[static_cast<size_t>(y) * width];
+    const uint32_t* wanted = &target.pixels[static_cast<size_t>(y) * width];
+    if (std::memcmp(shown + from, wanted + from, sizeof(uint32_t) * (to - from)) == 0) return true;
+    if (top < 0) top = y;
+    bottom = y;
+    int x = from;
     while (x < left && shown[x] == wanted[x]) ++x;
     left = std::min(left, x);
-    x = width - 1;
+    x = to - 1;
     while (x > right && shown[x] == wanted[x]) --x;
     right = std::max(right, x);
-  }
+    return true;
+  });
+  if (top < 0) return {};
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
@@ -298,6 +384,8 @@ bool CollectIndices(GifOutput& out, const Screen& target, Rect rect, bool transp
   }
   return !anyTransparent || out.frameColours.colours().size() < kMostColours;
 }
+
+bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, int delay, ColorMapObject* ownTable);
 
 // Writes the collected rectangle as one image: in the file's colour table
 // when it holds every colour (and a spare entry for transparency), else
@@ -336,6 +424,15 @@ bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTranspa
   }
   if (transparent != NO_TRANSPARENT_COLOR) written[kTransparentMark] = static_cast<GifByteType>(transparent);
 
+  out.bytes.resize(static_cast<size_t>(rect.width) * rect.height);
+  for (size_t i = 0; i < out.bytes.size(); ++i) out.bytes[i] = written[out.indices[i]];
+  return PutImage(out, target, rect, transparent, delay, ownTable);
+}
+
+// Writes the rectangle's bytes (out.bytes, in the file's colour table or
+// the own table given, which it frees) as one image that the file shows
+// for delay hundredths.
+bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, int delay, ColorMapObject* ownTable) {
   // giflib drops, without freeing it, the table of the image before when
   // the next one has none.
   if (ownTable == nullptr && out.gif->Image.ColorMap != nullptr) {
@@ -352,12 +449,9 @@ bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTranspa
                                           extension)) &&
             GifStep(out, EGifPutImageDesc(out.gif, rect.x, rect.y, rect.width, rect.height, false, ownTable));
   if (ownTable != nullptr) GifFreeMapObject(ownTable);
-  out.row.resize(static_cast<size_t>(rect.width));
-  const uint16_t* index = out.indices.data();
-  for (int y = rect.y; ok && y < rect.y + rect.height; ++y) {
-    for (int x = 0; x < rect.width; ++x) out.row[static_cast<size_t>(x)] = written[*index++];
-    ok = GifStep(out, EGifPutLine(out.gif, out.row.data(), rect.width));
-  }
+  GifByteType* line = out.bytes.data();
+  for (int y = rect.y; ok && y < rect.y + rect.height; ++y, line += rect.width)
+    ok = GifStep(out, EGifPutLine(out.gif, line, rect.width));
   if (!ok) return false;
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
     const size_t start = static_cast<size_t>(y) * out.width + rect.x;
@@ -367,25 +461,96 @@ bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTranspa
   return true;
 }
 
+// The most common frame, in one pass: every colour of the rectangle in the
+// file's table, which has a spare entry beyond its colours for the pixels
+// the file shows already. Ok when written so; false with nothing written
+// when a colour is missing or there is no spare entry, and then the frame
+// is made the general way.
+bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Changes& within, int delay, bool& ok) {
+  ok = true;
+  const int spare = static_cast<int>(out.fileColours.colours().size());
+  if (out.gif == nullptr || spare >= out.fileTableSize) return false;
+  out.bytes.resize(static_cast<size_t>(rect.width) * rect.height);
+  GifByteType* byte = out.bytes.data();
+  bool anyTransparent = false;
+  // Text alternates between two colours: the last two are at hand.
+  uint32_t lastColour = kNothingShown, otherColour = kNothingShown;
+  GifByteType lastIndex = 0, otherIndex = 0;
+  for (int y = rect.y; y < rect.y + rect.height; ++y, byte += rect.width) {
+    const size_t rowStart = static_cast<size_t>(y) * out.width + rect.x;
+    const uint32_t* wanted = &target.pixels[rowStart];
+    const uint32_t* shown = &out.canvas[rowStart];
+    // Outside the changes the file shows the target already.
+    const Changes::Span& span = within.bands[static_cast<size_t>(y / kChangeBandHeight)];
+    const int from = std::clamp(span.left - rect.x, 0, rect.width), to = std::clamp(span.right - rect.x, from, rect.width);
+    if (from > 0 || to < rect.width) {
+      std::memset(byte, spare, static_cast<size_t>(rect.width));
+      anyTransparent = true;
+    }
+    for (int x = from; x < to; ++x) {
+      const uint32_t colour = wanted[x];
+      if (colour == shown[x]) {
+        byte[x] = static_cast<GifByteType>(spare);
+        anyTransparent = true;
+      } else if (colour == lastColour) {
+        byte[x] = lastIndex;
+      } else if (colour == otherColour) {
+        std::swap(lastColour, otherColour);
+        std::swap(lastIndex, otherIndex);
+        byte[x] = lastIndex;
+      } else {
+        const int found = out.fileColours.Find(colour);
+        if (found < 0) return false;
+        otherColour = lastColour;
+        otherIndex = lastIndex;
+        lastColour = colour;
+        lastIndex = static_cast<GifByteType>(found);
+        byte[x] = lastIndex;
+      }
+    }
+  }
+  ok = PutImage(out, target, rect, anyTransparent ? spare : NO_TRANSPARENT_COLOR, delay, nullptr);
+  return true;
+}
+
+// Whether the first frame's colours fit a table, collected in
+// out.frameColours in the order they come.
+bool FirstColoursFit(GifOutput& out, const Screen& target, Rect rect) {
+  out.frameColours.Clear();
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const uint32_t* wanted = &target.pixels[static_cast<size_t>(y) * out.width + rect.x];
+    for (int x = 0; x < rect.width; ++x)
+      if (out.frameColours.IndexOf(wanted[x]) < 0) return false;
+  }
+  return true;
+}
+
 // One GIF frame that makes the file show the target for delay hundredths.
 // A rectangle of more than 256 colours (a 256-colour picture meeting a
 // surround of another colour) is written as the picture's part; the rest
 // follows in a frame of its own when the delay allows two, else with the
-// next frame.
-bool EncodeFrame(GifOutput& out, const Screen& target, int delay) {
-  Rect rect = ChangedRect(out, target);
+// next frame. The target differs from what the file shows only within the
+// changes given.
+bool EncodeFrame(GifOutput& out, const Screen& target, int delay, const Changes& within) {
+  Rect rect = ChangedRect(out, target, within);
   if (rect.Empty()) rect = {0, 0, 1, 1};  // a frame that only waits
   bool anyTransparent = false;
+  out.exact = false;
+  bool written = false;
+  if (out.gif == nullptr && FirstColoursFit(out, target, rect) && !BeginFile(out, out.frameColours.colours()))
+    return false;
+  if (WriteInFileTable(out, target, rect, within, delay, written)) return (out.exact = written);
   if (CollectIndices(out, target, rect, true, anyTransparent) ||
       CollectIndices(out, target, rect, false, anyTransparent))
-    return WriteImage(out, target, rect, anyTransparent, delay);
+    return (out.exact = WriteImage(out, target, rect, anyTransparent, delay));
   rect = Intersection(rect, target.placed);
   if (!CollectIndices(out, target, rect, false, anyTransparent)) {
     out.why = "a picture has more than 256 colours";
     return false;
   }
   if (delay < 2 * kShortestDelay) return WriteImage(out, target, rect, false, delay);
-  return WriteImage(out, target, rect, false, kShortestDelay) && EncodeFrame(out, target, delay - kShortestDelay);
+  return WriteImage(out, target, rect, false, kShortestDelay) &&
+         EncodeFrame(out, target, delay - kShortestDelay, Changes::Whole(out.width, out.height));
 }
 
 // Ends the file with its trailer; false with why set when anything of it
@@ -397,7 +562,8 @@ bool CloseOutput(GifOutput& out) {
     out.gif = nullptr;
   }
   Flush(out);
-  if (out.fd >= 0 && close(out.fd) != 0 && out.why.empty()) out.why = std::strerror(errno);
+  std::string why;
+  if (out.fd >= 0 && !CloseWritten(out.fd, why) && out.why.empty()) out.why = why;
   out.fd = -1;
   return out.why.empty();
 }
@@ -406,7 +572,7 @@ bool CloseOutput(GifOutput& out) {
 void DiscardOutput(GifOutput& out) {
   if (out.why.empty()) out.why = "discarded";
   CloseOutput(out);
-  if (!out.path.empty()) unlink(out.path.c_str());
+  if (!out.path.empty()) RemovePartialFile(out.path);
 }
 
 uint32_t MapColour(const ColorMapObject* map, int index) {
@@ -457,7 +623,7 @@ bool CopyFramesLarger(const std::string& path, GifOutput& into) {
       }
       if (ok) {
         Compose(shown, into.width, into.height, target);
-        if (!EncodeFrame(into, target, control.DelayTime)) {
+        if (!EncodeFrame(into, target, control.DelayTime, Changes::Whole(into.width, into.height))) {
           DGifCloseFile(gif, &error);
           return false;
         }
@@ -512,6 +678,16 @@ struct GifRecording::State {
   int64_t committedBeginNs = 0;
   bool hasCommitted = false;
   int64_t lastShownNs = 0;
+  // What is known of the pictures, so that a picture that changed in a
+  // small part costs only that part: whether the last picture given was at
+  // the recording's size; the box outside which the latest picture's
+  // storage equals the pending one while there is no latest picture; and
+  // whether the file shows the picture kept before the next one written.
+  bool lastGivenFits = false;
+  Changes latestStale;
+  bool canvasExact = false;
+
+  Changes Whole() const { return Changes::Whole(width, height); }
 
   void Fail(const std::string& why) {
     if (!failure.empty()) return;
@@ -529,7 +705,9 @@ struct GifRecording::State {
     const int64_t parts = (delay + kLongestDelay - 1) / kLongestDelay;
     for (int64_t part = 0; part < parts; ++part) {
       const int64_t partDelay = delay / parts + (part < delay % parts ? 1 : 0);
-      if (!EncodeFrame(*out, screen, static_cast<int>(partDelay))) return Fail(out->why);
+      const Changes within = !canvasExact ? Whole() : part == 0 ? screen.since : Changes{};
+      if (!EncodeFrame(*out, screen, static_cast<int>(partDelay), within)) return Fail(out->why);
+      canvasExact = out->exact;
     }
   }
 
@@ -537,6 +715,9 @@ struct GifRecording::State {
   // is committed and the committed one written.
   void Commit(int64_t atNs) {
     if (hasCommitted) WriteFrame(committed, committedBeginNs, pendingBeginNs);
+    // The latest picture's storage takes the committed one's, two pictures
+    // before the new pending one.
+    latestStale = hasCommitted ? Union(pending.since, latest.since) : Whole();
     std::swap(committed, pending);
     committedBeginNs = pendingBeginNs;
     hasCommitted = true;
@@ -566,8 +747,8 @@ struct GifRecording::State {
       auto larger = std::make_unique<GifOutput>();
       const std::string growing = temporary + ".grow";
       bool copied = OpenOutput(*larger, growing, newWidth, newHeight) && CopyFramesLarger(temporary, *larger);
-      if (copied && std::rename(growing.c_str(), temporary.c_str()) != 0)
-        copied = SetWhy(*larger, std::strerror(errno));
+      std::string why;
+      if (copied && !GiveFinalName(growing, temporary, why)) copied = SetWhy(*larger, why);
       if (!copied) {
         const std::string why = larger->why;
         DiscardOutput(*larger);
@@ -582,11 +763,87 @@ struct GifRecording::State {
     }
     for (Screen* screen : {&committed, &pending, &latest}) {
       if (screen->pixels.empty()) continue;
-      Picture old{width, height, std::move(screen->pixels)};
+      Picture old{width, height, std::vector<uint32_t>(screen->pixels.begin(), screen->pixels.end())};
       Compose(old, newWidth, newHeight, *screen);
     }
     width = newWidth;
     height = newHeight;
+    for (Screen* screen : {&committed, &pending, &latest}) screen->since = Whole();
+    latestStale = Whole();
+    canvasExact = false;
+    lastGivenFits = false;
+  }
+
+  void Take(int64_t frameNumber, const Picture& picture, const Changes* changed) {
+    if (!Writing() || picture.width <= 0 || picture.height <= 0 ||
+        picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
+      return;
+    const int64_t atNs = std::max({FrameStartNs(frameNumber), startNs, lastShownNs});
+    lastShownNs = atNs;
+    if (picture.width > width || picture.height > height) {
+      Grow(std::max(width, picture.width), std::max(height, picture.height));
+      if (!Writing()) return;
+    }
+    const bool fits = picture.width == width && picture.height == height;
+    // Where the picture can differ from the last one given, which is the
+    // current one: the latest, or the pending one when there is no latest.
+    Changes box = Whole();
+    if (changed != nullptr && fits && lastGivenFits && hasPending) {
+      box = *changed;
+      box.ClipTo(width, height);
+    }
+    lastGivenFits = fits;
+    if (!hasPending) {
+      Compose(picture, width, height, pending);
+      pending.since = Whole();
+      pendingBeginNs = startNs;
+      hasPending = true;
+      return;
+    }
+    // Most pictures are the one shown already: compared before any copy.
+    if (fits && SameWithin(picture.pixels.data(), (hasLatest ? latest : pending).pixels.data(), width, height, box)) return;
+    if (!fits) return TakeComposed(picture, atNs);
+    PassTime(atNs);
+    if (hasLatest) {
+      // The latest picture gives way to this one, unless this one is the
+      // pending picture again.
+      const Changes sincePending = Union(latest.since, box);
+      if (SameWithin(picture.pixels.data(), pending.pixels.data(), width, height, sincePending)) {
+        hasLatest = false;
+        latestStale = latest.since;
+        return;
+      }
+      CopyWithin(picture.pixels.data(), latest.pixels.data(), width, height, box);
+      latest.since = sincePending;
+      latestSinceNs = atNs;
+      return;
+    }
+    if (latest.pixels.size() != pending.pixels.size()) {
+      latest.pixels.resize(pending.pixels.size());
+      latestStale = Whole();
+    }
+    CopyWithin(pending.pixels.data(), latest.pixels.data(), width, height, Outside(latestStale, box));
+    CopyWithin(picture.pixels.data(), latest.pixels.data(), width, height, box);
+    latest.placed = {0, 0, width, height};
+    latest.since = box;
+    latestSinceNs = atNs;
+    hasLatest = true;
+  }
+
+  // A picture smaller than the recording, scaled into it.
+  void TakeComposed(const Picture& picture, int64_t atNs) {
+    Compose(picture, width, height, incoming);
+    incoming.since = Whole();
+    latestStale = Whole();
+    if (incoming.pixels == (hasLatest ? latest : pending).pixels) return;
+    PassTime(atNs);
+    if (incoming.pixels == pending.pixels) {
+      hasLatest = false;
+      return;
+    }
+    std::swap(latest, incoming);
+    latestSinceNs = atNs;
+    hasLatest = true;
   }
 
   // The picture that stands at the end gets a last frame of 20 ms: from
@@ -602,6 +859,7 @@ struct GifRecording::State {
       } else if (lastStart >= pendingBeginNs + kShortestFrameNs) {
         Commit(lastStart);
       } else {
+        latest.since = Union(pending.since, latest.since);
         std::swap(pending, latest);
         hasLatest = false;
       }
@@ -610,6 +868,7 @@ struct GifRecording::State {
       if (lastStart >= committedBeginNs + kShortestFrameNs) {
         pendingBeginNs = lastStart;
       } else {
+        pending.since = Union(committed.since, pending.since);
         pendingBeginNs = committedBeginNs;
         hasCommitted = false;
       }
@@ -633,7 +892,7 @@ bool GifRecording::Start(const std::string& path, int64_t startNs, std::string& 
   State& s = *state_;
   s.started = true;
   s.path = path;
-  s.temporary = path + "." + std::to_string(getpid()) + ".tmp";
+  s.temporary = TemporaryPathOf(path);
   s.startNs = startNs;
   s.lastShownNs = startNs;
   if (!OpenOutput(*s.out, s.temporary, 0, 0)) {
@@ -645,38 +904,11 @@ bool GifRecording::Start(const std::string& path, int64_t startNs, std::string& 
 }
 
 void GifRecording::Show(int64_t frameNumber, const Picture& picture) {
-  State& s = *state_;
-  if (!s.Writing() || picture.width <= 0 || picture.height <= 0 ||
-      picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
-    return;
-  const int64_t atNs = std::max({FrameStartNs(frameNumber), s.startNs, s.lastShownNs});
-  s.lastShownNs = atNs;
-  if (picture.width > s.width || picture.height > s.height) {
-    s.Grow(std::max(s.width, picture.width), std::max(s.height, picture.height));
-    if (!s.Writing()) return;
-  }
-  if (s.hasPending) {
-    // Most pictures are the one shown already, most often at the
-    // recording's own size: compared before any copy.
-    const std::vector<uint32_t>& current = (s.hasLatest ? s.latest : s.pending).pixels;
-    if (picture.width == s.width && picture.height == s.height && picture.pixels == current) return;
-  }
-  Compose(picture, s.width, s.height, s.incoming);
-  if (!s.hasPending) {
-    std::swap(s.pending, s.incoming);
-    s.pendingBeginNs = s.startNs;
-    s.hasPending = true;
-    return;
-  }
-  if (s.incoming.pixels == (s.hasLatest ? s.latest : s.pending).pixels) return;
-  s.PassTime(atNs);
-  if (s.incoming.pixels == s.pending.pixels) {
-    s.hasLatest = false;
-    return;
-  }
-  std::swap(s.latest, s.incoming);
-  s.latestSinceNs = atNs;
-  s.hasLatest = true;
+  state_->Take(frameNumber, picture, nullptr);
+}
+
+void GifRecording::Show(int64_t frameNumber, const Picture& picture, const PictureChanges& changed) {
+  state_->Take(frameNumber, picture, &changed);
 }
 
 bool GifRecording::Finish(int64_t endNs, std::string& error) {
@@ -684,10 +916,8 @@ bool GifRecording::Finish(int64_t endNs, std::string& error) {
   if (s.Writing()) {
     s.Finish(std::max(endNs, s.lastShownNs));
     if (s.failure.empty() && !CloseOutput(*s.out)) s.Fail(s.out->why);
-    if (s.failure.empty() && std::rename(s.temporary.c_str(), s.path.c_str()) != 0) {
-      const std::string cause = std::strerror(errno);
-      s.Fail(cause);
-    }
+    std::string why;
+    if (s.failure.empty() && !GiveFinalName(s.temporary, s.path, why)) s.Fail(why);
   } else if (s.failure.empty()) {
     error = s.started ? "the recording " + s.path + " was finished already" : "no recording was started";
     return false;

@@ -55,6 +55,9 @@ class GifRecording {
   // given. The first one is shown from the start; one given for an earlier
   // frame than the last counts for the last.
   void Show(int64_t frameNumber, const Picture& picture);
+  // The same for a picture that differs from the one given last only
+  // within the changes: only those parts are looked at.
+  void Show(int64_t frameNumber, const Picture& picture, const PictureChanges& changed);
   // Ends the recording at machine time endNs and gives the file its name;
   // false with the one-line message when it could not be written.
   bool Finish(int64_t endNs, std::string& error);

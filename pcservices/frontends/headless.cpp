@@ -1,9 +1,13 @@
 // The headless frontend: the machine runs as fast as the host allows,
 // driven by its scenario. Machine time never waits for the host; while the
-// program idles it jumps to the end of the scenario's current wait.
+// program idles it jumps to the end of the scenario's current wait. While
+// a recording runs, the frontend is given control at every VGA frame, and
+// a jump over an idle wait still gives the recording every blink on the
+// way: the recording is exact at any host speed.
 #include <algorithm>
 
 #include "pcservices/frontends/frontend.h"
+#include "pcservices/frontends/pacer.h"
 #include "pcservices/keyboard.h"
 
 namespace {
@@ -22,10 +26,13 @@ class HeadlessFrontend final : public Frontend {
   void Sync(SyncReason reason) override {
     const bool programIdle = reason == SyncReason::ProgramIdle;
     for (;;) {
+      RecordMachineFrame();
       AdvanceScenario(programIdle);
       if (!programIdle || !KeyBufferEmpty()) break;
       if (auto waitEnd = scenario_.WaitEndNs()) {
-        SetMachineTimeNs(std::min(*waitEnd, LimitNs() + 1));
+        const int64_t jumpTo = std::min(*waitEnd, LimitNs() + 1);
+        RecordStandstillUntil(jumpTo);
+        SetMachineTimeNs(jumpTo);
         continue;
       }
       if (scenario_.Finished())
@@ -34,6 +41,7 @@ class HeadlessFrontend final : public Frontend {
     }
     int64_t next = LimitNs() + 1;
     if (auto waitEnd = scenario_.WaitEndNs()) next = std::min(next, *waitEnd);
+    if (Recording()) next = std::min(next, NextFrameStartNs(MachineTimeNs()));
     SetNextSyncTimeNs(next);
   }
 };

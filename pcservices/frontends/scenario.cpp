@@ -36,6 +36,7 @@ bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, st
   std::istringstream lines(text);
   std::string raw;
   int lineNumber = 0;
+  bool recording = false;
   while (std::getline(lines, raw)) {
     if (++lineNumber > kScenarioMaxLines) {
       error = "the scenario has more lines than its bound of " + std::to_string(kScenarioMaxLines);
@@ -46,7 +47,7 @@ bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, st
     if (line.empty() || line[0] == '#') continue;
     auto fail = [&](const std::string& what) {
       error = "scenario line " + std::to_string(lineNumber) + ": " + what +
-              " (steps: key K..., type TEXT, idle, wait MS, shot NAME [tall])";
+              " (steps: key K..., type TEXT, idle, wait MS, shot NAME [tall], record NAME, stop)";
       return false;
     };
     std::string word = line.substr(0, line.find_first_of(" \t"));
@@ -90,8 +91,18 @@ bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, st
       words >> name >> tall >> more;
       if (!ValidShotName(name)) return fail("shot needs a name of letters, digits, '-', '_' and '.'");
       if (!more.empty() || (!tall.empty() && tall != "tall")) return fail("shot NAME takes only the word tall after it");
-      step.shotName = name;
+      step.name = name;
       step.tallShot = !tall.empty();
+    } else if (word == "record") {
+      step.kind = ScenarioStep::Kind::Record;
+      if (!ValidShotName(rest)) return fail("record needs a name of letters, digits, '-', '_' and '.'");
+      if (recording) return fail("record while a recording runs: stop it first");
+      step.name = rest;
+      recording = true;
+    } else if (word == "stop" && rest.empty()) {
+      step.kind = ScenarioStep::Kind::Stop;
+      if (!recording) return fail("stop without a recording");
+      recording = false;
     } else {
       return fail("unknown step '" + line + "'");
     }
@@ -116,7 +127,13 @@ void ScenarioRunner::Advance(bool programIdle) {
         waitEndNs_.reset();
         break;
       case ScenarioStep::Kind::Shot:
-        if (takeShot) takeShot(step.shotName, step.tallShot);
+        if (takeShot) takeShot(step.name, step.tallShot);
+        break;
+      case ScenarioStep::Kind::Record:
+        if (startRecording) startRecording(step.name);
+        break;
+      case ScenarioStep::Kind::Stop:
+        if (stopRecording) stopRecording();
         break;
     }
     ++next_;
@@ -124,8 +141,11 @@ void ScenarioRunner::Advance(bool programIdle) {
 }
 
 void ScenarioRunner::RunRemainingAtEnd() {
-  for (; next_ < steps_.size(); ++next_)
-    if (steps_[next_].kind == ScenarioStep::Kind::Shot && takeShot) takeShot(steps_[next_].shotName, steps_[next_].tallShot);
+  for (; next_ < steps_.size(); ++next_) {
+    const ScenarioStep& step = steps_[next_];
+    if (step.kind == ScenarioStep::Kind::Shot && takeShot) takeShot(step.name, step.tallShot);
+    if (step.kind == ScenarioStep::Kind::Stop && stopRecording) stopRecording();
+  }
   waitEndNs_.reset();
 }
 

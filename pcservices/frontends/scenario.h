@@ -7,6 +7,8 @@
 //   shot NAME       write NAME.png, NAME.txt and NAME.cells
 //   shot NAME tall  the same, the picture and text with the rows kept above
 //                   the screen
+//   record NAME     start recording the screen as NAME.gif
+//   stop            end the recording
 //
 // Blank lines and lines starting with '#' are ignored.
 #pragma once
@@ -21,10 +23,10 @@
 #include "pcservices/keyboard.h"
 
 struct ScenarioStep {
-  enum class Kind { Keys, Idle, Wait, Shot } kind;
+  enum class Kind { Keys, Idle, Wait, Shot, Record, Stop } kind;
   std::vector<KeyPress> keys;      // Keys
   int64_t waitNs = 0;              // Wait
-  std::string shotName;            // Shot
+  std::string name;                // Shot, Record: the files' name without extension
   bool tallShot = false;           // Shot: with the kept rows above the screen
   int line = 0;
 };
@@ -35,20 +37,23 @@ inline constexpr size_t kScenarioMaxBytes = 1024 * 1024;
 inline constexpr int kScenarioMaxLines = 100'000;
 
 // False with a one-line message for a malformed step or a scenario past its
-// bounds.
+// bounds. One recording runs at a time: a record step while one runs, and a
+// stop step while none does, are malformed.
 bool ParseScenario(const std::string& text, std::vector<ScenarioStep>& steps, std::string& error);
 
 class ScenarioRunner {
  public:
   void Load(std::vector<ScenarioStep> steps) { steps_ = std::move(steps); }
-  // What a shot step does; set by the frontend.
+  // What the shot, record and stop steps do; set by the frontend.
   std::function<void(const std::string& name, bool tall)> takeShot;
+  std::function<void(const std::string& name)> startRecording;
+  std::function<void()> stopRecording;
 
   // Runs every step that can run now. programIdle: the program waits for a
   // key and the buffer is empty.
   void Advance(bool programIdle);
-  // At the program's end: shots record the final screen, keys are dropped,
-  // idle and wait no longer hold.
+  // At the program's end: shots record the final screen, a stop ends the
+  // recording, keys and records are dropped, idle and wait no longer hold.
   void RunRemainingAtEnd();
 
   bool Finished() const { return next_ >= steps_.size(); }

@@ -85,6 +85,10 @@ bool ParseMachineSettings(const std::map<std::string, std::string>& environment,
     if (v->empty()) return fail("PCSERVICES_TRACE", *v, "the path of a trace file");
     settings.tracePath = *v;
   }
+  if (const std::string* v = value("PCSERVICES_RECORD")) {
+    if (v->empty()) return fail("PCSERVICES_RECORD", *v, "the path of a GIF file");
+    settings.recordPath = *v;
+  }
   if (const std::string* v = value("PCSERVICES_SPEED")) {
     double factor = 0;
     if (*v == "486") settings.speed = 1.0;

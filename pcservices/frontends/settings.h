@@ -23,6 +23,7 @@ struct MachineSettings {
   std::string shotFolder = ".";
   int64_t limitMs = 600000;
   std::optional<std::string> tracePath;
+  std::optional<std::string> recordPath;  // the whole run as an animated GIF
   double speed = 1.0;  // 0 = no modelled cost
   size_t heapBytes = 400 * 1024;
   bool blink = true;  // off: attribute bit 7 is a bright background (iCE colours)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pcservices/cp437.h"
+#include "pcservices/frontends/whole_files.h"
 #include "pcservices/machine_host.h"
 #include "pcservices/picture_files.h"
 #include "pcservices/text_console.h"
@@ -122,23 +123,21 @@ bool WriteShot(const std::string& folder, const std::string& name, bool tall, st
   // All three files are written whole under temporary names before any
   // takes its own, so that a failure leaves no cut-off file under a shot's
   // name.
-  const std::string temporary = "." + std::to_string(getpid()) + ".tmp";
   const char* failed = nullptr;
   std::string why;
   for (const ShotFile& file : files) {
-    if (WriteWholeFile(base + file.extension + temporary, file.bytes, why)) continue;
+    if (WriteFileBytes(TemporaryPathOf(base + file.extension), file.bytes, why)) continue;
     failed = file.extension;
     break;
   }
   for (const ShotFile& file : files) {
     if (failed != nullptr) break;
     const std::string path = base + file.extension;
-    if (std::rename((path + temporary).c_str(), path.c_str()) == 0) continue;
-    why = std::strerror(errno);
+    if (GiveFinalName(TemporaryPathOf(path), path, why)) continue;
     failed = file.extension;
   }
   if (failed == nullptr) return true;
-  for (const ShotFile& file : files) unlink((base + file.extension + temporary).c_str());
+  for (const ShotFile& file : files) RemovePartialFile(TemporaryPathOf(base + file.extension));
   error = "cannot write the shot " + base + failed + ": " + why;
   return false;
 }

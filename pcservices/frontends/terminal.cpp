@@ -54,6 +54,11 @@ struct HostTerminal {
   int CapturedStderr = -1; // messages written while the screen is ours
   volatile sig_atomic_t Resized = 0;
   volatile sig_atomic_t Resumed = 0;  // continued, and the terminal not yet taken back
+  // While a recording runs, a signal that ends the run asks for the end
+  // here, and the next sync ends it with the recording finished; a second
+  // one ends the run at once.
+  volatile sig_atomic_t EndsAtNextSync = 0;
+  volatile sig_atomic_t EndingSignal = 0;
 };
 
 HostTerminal Host;
@@ -136,6 +141,15 @@ void HandBackTerminal() {
 }
 
 extern "C" void OnEndingSignal(int signalNumber) {
+  const bool askable = signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP ||
+                       signalNumber == SIGQUIT;
+  if (askable && Host.EndsAtNextSync && Host.EndingSignal == 0) {
+    const int savedErrno = errno;
+    Host.EndingSignal = signalNumber;
+    Wake();
+    errno = savedErrno;
+    return;
+  }
   // Ending in the background: what was kept of standard error is still shown.
   signal(SIGTTOU, SIG_IGN);
   HandBackTerminal();
@@ -230,6 +244,7 @@ class TerminalFrontend final : public Frontend {
 
   void Sync(SyncReason reason) override {
     if (!Host.Taken) TakeTerminal();
+    Host.EndsAtNextSync = Recording();
     const bool programIdle = reason == SyncReason::ProgramIdle;
     ReadKeys(0);
     FollowScenario(programIdle);
@@ -303,6 +318,7 @@ class TerminalFrontend final : public Frontend {
       while (read(Host.WakeRead, drain, sizeof drain) > 0) {
       }
     }
+    if (Host.EndingSignal != 0) EndBySignal(Host.EndingSignal);
     std::vector<TerminalKey> keys;
     if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       char bytes[4096];
@@ -323,6 +339,17 @@ class TerminalFrontend final : public Frontend {
       ReturnToLive(scroll_);
       if (!PressKey(key.press)) bellWanted_ = true;  // the BIOS beeps at a full buffer
     }
+  }
+
+  // The run ends as the signal asked, its recordings finished, the
+  // terminal handed back; the signal then ends the process as it would
+  // have at once.
+  [[noreturn]] void EndBySignal(int signalNumber) {
+    FinishRecordings();
+    Close();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+    std::_Exit(128 + signalNumber);
   }
 
   // Sleeps until wall-clock time catches up with machine time, reading keys
@@ -347,8 +374,9 @@ class TerminalFrontend final : public Frontend {
     const int64_t now = WallMachineNs();
     int64_t until = now + kLongestIdleWaitNs;
     if (frameOwed_) until = std::min(until, nextFrameNs_);
-    // The terminal blinks the cursor itself.
-    until = std::min(until, NextBlinkChangeNs(vga_, std::max(now, MachineTimeNs()), false));
+    // The terminal blinks the cursor itself; a recording has it in its
+    // pictures.
+    until = std::min(until, NextBlinkChangeNs(vga_, std::max(now, MachineTimeNs()), Recording()));
     if (auto waitEnd = scenario_.WaitEndNs()) until = std::min(until, *waitEnd);
     if (hasScenario_) until = std::min(until, LimitNs() + 1);
     if (auto deadline = TerminalInputDeadlineNs(keyReader_))
@@ -378,7 +406,11 @@ class TerminalFrontend final : public Frontend {
       InvalidateTerminalScreen(screen_);
     }
     viewMoved_ = false;
-    TakeScrolledSnapshot(vga_, ScrollViewRows(scroll_, ScrollBackLimit()));
+    // The recording is of what the VGA showed; the screen may show the
+    // view scrolled back.
+    TakeVgaSnapshot(vga_);
+    RecordFrame(vga_, FrameNumberAt(MachineTimeNs()));
+    if (const int rows = ScrollViewRows(scroll_, ScrollBackLimit()); rows > 0) TakeScrolledSnapshot(vga_, rows);
     fits_ = ComposeMachineImage(vga_, screen_.terminalColumns, screen_.terminalRows, FrameNumberAt(MachineTimeNs()),
                                 pictureScratch_, image_);
     Send();

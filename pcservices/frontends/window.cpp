@@ -359,7 +359,11 @@ bool WindowFrontend::PresentFrame() {
   const int64_t frame = FrameNumberAt(MachineTimeNs());
   if (frame == shownFrame_ && !redrawNeeded_) return false;
   shownFrame_ = frame;
-  TakeScrolledSnapshot(newVga_, ScrollViewRows(scroll_, ScrollBackLimit()));
+  TakeVgaSnapshot(newVga_);
+  // The recording is of what the VGA showed; the window may show the view
+  // scrolled back.
+  RecordFrame(newVga_, frame);
+  if (const int rows = ScrollViewRows(scroll_, ScrollBackLimit()); rows > 0) TakeScrolledSnapshot(newVga_, rows);
   const VisibleBlink blink = VisibleBlinkOf(newVga_, frame);
   const bool changed = !pictureMade_ || !(newVga_ == shownVga_) || blink != shownBlink_;
   if (!changed && !redrawNeeded_) return true;

@@ -3,7 +3,6 @@
 set -eu
 source=$1
 build=$2
-command -v convert >/dev/null || { echo "ImageMagick's convert is missing" >&2; exit 1; }
 fresh=$(mktemp -d)
 trap 'rm -rf "$fresh"' EXIT
 sh "$source/tools/readme-pictures.sh" "$build" "$fresh" >/dev/null

@@ -261,4 +261,52 @@ TEST(RendererTiming, FramesCountAtTheVgaRefresh) {
   EXPECT_EQ(DacTo8Bit(42), 170);
 }
 
+// A picture drawn again in part equals the picture drawn whole, and every
+// pixel that changed lies in the changes it gives.
+TEST_F(RendererTest, DrawingOnlyTheChangesGivesThePictureDrawnWhole) {
+  struct Case {
+    const char* name;
+    int64_t frameBefore, frame;
+    void (*change)();
+    bool drawnWhole;  // the box is the whole picture
+  };
+  const Case cases[] = {
+      {"nothing", 0, 1, [] {}, false},
+      {"a cell written", 0, 0, [] { WriteTextCell(30, 12, 'Z', 0x4E); }, false},
+      {"the blink phase", 15, 16, [] {}, false},
+      {"the cursor's blink phase", 7, 8, [] {}, false},
+      {"the cursor moved", 0, 0, [] { SetBiosCursorPosition(70, 20); }, false},
+      {"the cursor hidden", 0, 0, [] { HideHardwareCursor(); }, false},
+      {"a colour of the palette", 0, 0, [] { WriteDac(7, 10, 20, 30); }, true},
+      {"mode 0x13", 0, 0, [] { SetVideoMode(kVideoMode13h); }, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    PowerOnAgain();
+    WriteTextCell(5, 3, 'B', 0x8F);  // blinking
+    WriteTextCell(30, 12, 'A', 0x1E);
+    SetBiosCursorPosition(2, 7);
+    ShowHardwareCursor();
+    VgaSnapshot before, after;
+    TakeVgaSnapshot(before);
+    Picture picture = Render(test.frameBefore);
+    const Picture old = picture;
+    test.change();
+    TakeVgaSnapshot(after);
+    const PictureChanges changes =
+        RenderSnapshotChanges(after, test.frame, before, test.frameBefore, RenderOptions{}, picture);
+    const Picture whole = Render(test.frame);
+    ASSERT_EQ(picture.width, whole.width);
+    EXPECT_EQ(picture.pixels, whole.pixels);
+    EXPECT_EQ(changes == PictureChanges::Whole(whole.width, whole.height), test.drawnWhole);
+    if (old.width != whole.width) continue;
+    for (int y = 0; y < whole.height; ++y)
+      for (int x = 0; x < whole.width; ++x)
+        if (At(old, x, y) != At(whole, x, y)) {
+          const PictureChanges::Span& span = changes.bands[static_cast<size_t>(y / kChangeBandHeight)];
+          ASSERT_TRUE(x >= span.left && x < span.right) << x << "," << y;
+        }
+  }
+}
+
 }  // namespace

@@ -10,32 +10,52 @@ TEST(Scenario, StepsParse) {
   std::vector<ScenarioStep> steps;
   std::string error;
   ASSERT_TRUE(ParseScenario(
-      "# comment\n\nkey q Enter Ctrl-Break\r\ntype a b\nidle\nwait 1.5\nshot end-1\nshot whole tall\nshot tall\n", steps,
-      error))
+      "# comment\n\nkey q Enter Ctrl-Break\r\ntype a b\nidle\nwait 1.5\nshot end-1\nshot whole tall\nshot tall\nrecord run_2\nstop\n",
+      steps, error))
       << error;
-  ASSERT_EQ(steps.size(), 7u);
+  ASSERT_EQ(steps.size(), 9u);
   EXPECT_EQ(steps[0].keys, (std::vector<KeyPress>{{0x1071}, {0x1C0D}, kCtrlBreakPress}));
   EXPECT_EQ(steps[1].keys, (std::vector<KeyPress>{{0x1E61}, {0x3920}, {0x3062}}));
   EXPECT_EQ(steps[2].kind, ScenarioStep::Kind::Idle);
   EXPECT_EQ(steps[3].waitNs, 1'500'000);
-  EXPECT_EQ(steps[4].shotName, "end-1");
+  EXPECT_EQ(steps[4].name, "end-1");
   EXPECT_EQ(steps[4].line, 7);
   EXPECT_FALSE(steps[4].tallShot);
-  EXPECT_EQ(steps[5].shotName, "whole");
+  EXPECT_EQ(steps[5].name, "whole");
   EXPECT_TRUE(steps[5].tallShot);
-  EXPECT_EQ(steps[6].shotName, "tall");  // a shot named so, not a tall one
+  EXPECT_EQ(steps[6].name, "tall");  // a shot named so, not a tall one
   EXPECT_FALSE(steps[6].tallShot);
+  EXPECT_EQ(steps[7].kind, ScenarioStep::Kind::Record);
+  EXPECT_EQ(steps[7].name, "run_2");
+  EXPECT_EQ(steps[8].kind, ScenarioStep::Kind::Stop);
+}
+
+// One recording at a time, each ended by its own stop or by the run's end.
+TEST(Scenario, RecordingsFollowOneAnother) {
+  std::vector<ScenarioStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseScenario("record a\nwait 10\nstop\nrecord b\nidle\n", steps, error)) << error;
+  ASSERT_EQ(steps.size(), 5u);
+  EXPECT_EQ(steps[3].name, "b");
 }
 
 TEST(Scenario, MalformedStepsAreRefusedWithTheirLine) {
   const char* bad[] = {"key",      "key Bogus", "wait",     "wait soon", "wait -1",  "wait 1e3",
                        "wait 0x10", "wait +5",  "wait 5.",  "wait inf",  "wait 1000000000001", "shot",
-                       "shot ../x", "shot a/b", "shot a b", "shot a tall tall", "idle now", "jump 3",    "type"};
+                       "shot ../x", "shot a/b", "shot a b", "shot a tall tall", "idle now", "jump 3",    "type",
+                       "record",   "record ../x", "record a/b", "record a b", "stop",   "stop now"};
   for (const char* text : bad) {
     std::vector<ScenarioStep> steps;
     std::string error;
     EXPECT_FALSE(ParseScenario(std::string("idle\n") + text + "\n", steps, error)) << text;
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  }
+  // A second record before the first one's stop, and a stop after a stop.
+  for (const char* text : {"record a\nrecord b\n", "record a\nstop\nstop\n"}) {
+    std::vector<ScenarioStep> steps;
+    std::string error;
+    EXPECT_FALSE(ParseScenario(text, steps, error)) << text;
+    EXPECT_NE(error.find(std::string("line ") + (text[9] == 'r' ? "2" : "3")), std::string::npos) << error;
   }
 }
 
@@ -53,6 +73,7 @@ TEST(Settings, ValuesAreCheckedAndNamed) {
       {"PCSERVICES_HEAP_KB", "16", true},       {"PCSERVICES_HEAP_KB", "lots", false},
       {"PCSERVICES_ASPECT", "off", true},       {"PCSERVICES_DOTS", "7", false},
       {"PCSERVICES_BLINK", "off", true},        {"PCSERVICES_BLINK", "no", false},
+      {"PCSERVICES_RECORD", "run.gif", true},   {"PCSERVICES_RECORD", "", false},
       // Numbers are plain decimal: no blanks, signs, exponents or hex.
       {"PCSERVICES_LIMIT_MS", " 100", false},   {"PCSERVICES_LIMIT_MS", "+100", false},
       {"PCSERVICES_LIMIT_MS", "100 ", false},   {"PCSERVICES_LIMIT_MS", "0100", true},

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,99 +20,16 @@
 #include "pcservices/renderer.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
+#include "tests/support/recorded_pictures.h"
 #include "tests/support/test_machine.h"
 
 namespace {
-
-// A pixel that no frame has painted yet.
-constexpr uint32_t kUnpainted = 0xFF000000u;
-
-struct Box {
-  int x, y, width, height;
-};
-
-// One image of a GIF file and what the file shows after it.
-struct GifFrame {
-  int delay = 0;
-  Box box{};
-  bool ownTable = false;
-  std::vector<uint32_t> ownColours;
-  Picture shown;
-};
-
-struct DecodedGif {
-  std::string error;
-  int width = 0;
-  int height = 0;
-  bool loops = false;
-  std::vector<GifFrame> frames;
-  int TotalDelay() const {
-    int total = 0;
-    for (const GifFrame& frame : frames) total += frame.delay;
-    return total;
-  }
-};
-
-uint32_t Rgb(const GifColorType& colour) {
-  return (static_cast<uint32_t>(colour.Red) << 16) | (static_cast<uint32_t>(colour.Green) << 8) | colour.Blue;
-}
-
-// Plays the file as a viewer does: each image drawn over the last, its
-// transparent pixels leaving what was there.
-DecodedGif Decode(const std::string& path) {
-  DecodedGif decoded;
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (gif == nullptr) {
-    decoded.error = GifErrorString(error);
-    return decoded;
-  }
-  if (DGifSlurp(gif) == GIF_ERROR) {
-    decoded.error = GifErrorString(gif->Error);
-    DGifCloseFile(gif, &error);
-    return decoded;
-  }
-  decoded.width = gif->SWidth;
-  decoded.height = gif->SHeight;
-  Picture shown{gif->SWidth, gif->SHeight,
-                std::vector<uint32_t>(static_cast<size_t>(gif->SWidth) * gif->SHeight, kUnpainted)};
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    for (int e = 0; e < image.ExtensionBlockCount; ++e) {
-      const ExtensionBlock& block = image.ExtensionBlocks[e];
-      if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
-          std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0)
-        decoded.loops = true;
-    }
-    GraphicsControlBlock control{};
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif, i, &control);
-    GifFrame frame;
-    frame.delay = control.DelayTime;
-    const GifImageDesc& desc = image.ImageDesc;
-    frame.box = {desc.Left, desc.Top, desc.Width, desc.Height};
-    frame.ownTable = desc.ColorMap != nullptr;
-    const ColorMapObject* map = frame.ownTable ? desc.ColorMap : gif->SColorMap;
-    if (frame.ownTable)
-      for (int c = 0; c < map->ColorCount; ++c) frame.ownColours.push_back(Rgb(map->Colors[c]));
-    for (int y = 0; y < desc.Height; ++y)
-      for (int x = 0; x < desc.Width; ++x) {
-        const int index = image.RasterBits[y * desc.Width + x];
-        if (index == control.TransparentColor) continue;
-        shown.pixels[static_cast<size_t>(desc.Top + y) * shown.width + desc.Left + x] = Rgb(map->Colors[index]);
-      }
-    frame.shown = shown;
-    decoded.frames.push_back(std::move(frame));
-  }
-  DGifCloseFile(gif, &error);
-  return decoded;
-}
 
 Picture Solid(int width, int height, uint32_t colour) {
   return {width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, colour)};
 }
 
-uint32_t At(const Picture& picture, int x, int y) { return picture.pixels[static_cast<size_t>(y) * picture.width + x]; }
+uint32_t At(const Picture& picture, int x, int y) { return PixelAt(picture, x, y); }
 
 // The picture as a recording of the given size shows it: scaled twice when
 // it is half the size, centred, black around.
@@ -124,25 +43,12 @@ Picture AsShownIn(const Picture& picture, int width, int height) {
   return shown;
 }
 
-// Where two pictures of one size differ first (within a box of them), for
-// failure messages; empty when they are equal.
-std::string FirstDifference(const Picture& a, const Picture& b, Box box = {0, 0, 0, 0}) {
-  if (a.width != b.width || a.height != b.height)
-    return std::to_string(a.width) + "x" + std::to_string(a.height) + " against " + std::to_string(b.width) + "x" +
-           std::to_string(b.height);
-  if (box.width == 0) box = {0, 0, a.width, a.height};
-  for (int y = box.y; y < box.y + box.height; ++y)
-    for (int x = box.x; x < box.x + box.width; ++x)
-      if (At(a, x, y) != At(b, x, y)) {
-        char text[96];
-        std::snprintf(text, sizeof text, "at %d,%d: %06X against %06X", x, y, At(a, x, y), At(b, x, y));
-        return text;
-      }
-  return "";
-}
-
 class GifRecordingTest : public MachineTest {
  protected:
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
   std::string PathOf(const std::string& name) const { return folder.path() + "/" + name; }
   std::vector<std::string> FilesInFolder() const {
     std::vector<std::string> names;
@@ -222,7 +128,7 @@ TEST_F(GifRecordingTest, DelaysOfKnownSequences) {
     for (const Shown& shown : test.shown)
       recording.Show(shown.frame, Solid(320, 200, colours.at(shown.picture)));
     ASSERT_TRUE(recording.Finish(test.endNs, error)) << error;
-    DecodedGif gif = Decode(path);
+    DecodedGif gif = DecodeGif(path);
     ASSERT_EQ(gif.error, "");
     std::string played;
     for (const GifFrame& frame : gif.frames) {
@@ -263,7 +169,7 @@ TEST_F(GifRecordingTest, SummedDelaysMatchTheDuration) {
       recording.Show(frame, Solid(64, 40, colour));
     }
     ASSERT_TRUE(recording.Finish(test.endNs, error)) << error;
-    DecodedGif gif = Decode(path);
+    DecodedGif gif = DecodeGif(path);
     ASSERT_EQ(gif.error, "");
     EXPECT_NEAR(gif.TotalDelay() * 10'000'000.0, static_cast<double>(test.endNs - test.startNs), 10'000'000.0);
     for (const GifFrame& frame : gif.frames) EXPECT_GE(frame.delay, 2);
@@ -291,7 +197,7 @@ TEST_F(GifRecordingTest, TextFramesShowThePicturesAndStoreOnlyWhatChanged) {
     recording.Show(i * 3, given.back());
   }
   ASSERT_TRUE(recording.Finish(FrameStartNs(20), error)) << error;
-  DecodedGif gif = Decode(path);
+  DecodedGif gif = DecodeGif(path);
   ASSERT_EQ(gif.error, "");
   EXPECT_TRUE(gif.loops);
   EXPECT_EQ(gif.width, 720);
@@ -303,7 +209,7 @@ TEST_F(GifRecordingTest, TextFramesShowThePicturesAndStoreOnlyWhatChanged) {
     EXPECT_FALSE(gif.frames[i].ownTable);
     if (i == 0) continue;
     // Within the one cell written: column 10 + i, row 5.
-    const Box& box = gif.frames[i].box;
+    const FrameBox& box = gif.frames[i].box;
     const int cellLeft = (9 + static_cast<int>(i)) * 9, cellTop = 4 * 16;
     EXPECT_GE(box.x, cellLeft);
     EXPECT_GE(box.y, cellTop);
@@ -326,7 +232,7 @@ TEST_F(GifRecordingTest, BlinkAndCursorAreInThePictures) {
     recording.Show(frame, pictures.back());
   }
   ASSERT_TRUE(recording.Finish(FrameStartNs(64), error)) << error;
-  DecodedGif gif = Decode(path);
+  DecodedGif gif = DecodeGif(path);
   ASSERT_EQ(gif.error, "");
   // The cursor changes every 8 frames, the character every 16: eight
   // pictures, one after the other, each lasting 8 VGA frames (114 ms).
@@ -360,7 +266,7 @@ TEST_F(GifRecordingTest, APaletteChangeGivesAFrameWithItsOwnColourTable) {
   recording.Show(10, after);
   ASSERT_TRUE(recording.Finish(FrameStartNs(20), error)) << error;
 
-  DecodedGif gif = Decode(path);
+  DecodedGif gif = DecodeGif(path);
   ASSERT_EQ(gif.error, "");
   EXPECT_EQ(gif.width, 320);
   EXPECT_EQ(gif.height, 200);
@@ -416,7 +322,7 @@ TEST_F(GifRecordingTest, SizeOfTextModeAndMixedRecordings) {
     ASSERT_TRUE(recording.Start(path, 0, error)) << error;
     for (size_t i = 0; i < test.pictures.size(); ++i) recording.Show(static_cast<int64_t>(i) * 10, *test.pictures[i]);
     ASSERT_TRUE(recording.Finish(FrameStartNs(static_cast<int64_t>(test.pictures.size()) * 10), error)) << error;
-    DecodedGif gif = Decode(path);
+    DecodedGif gif = DecodeGif(path);
     ASSERT_EQ(gif.error, "");
     EXPECT_EQ(gif.width, test.width);
     EXPECT_EQ(gif.height, test.height);
@@ -469,7 +375,7 @@ TEST_F(GifRecordingTest, AFullPaletteNextToTheBlackSurround) {
     ASSERT_TRUE(recording.Start(path, 0, error)) << error;
     for (size_t i = 0; i < test.pictures.size(); ++i) recording.Show(test.frames[i], *test.pictures[i]);
     ASSERT_TRUE(recording.Finish(FrameStartNs(test.frames.back() + 10), error)) << error;
-    DecodedGif gif = Decode(path);
+    DecodedGif gif = DecodeGif(path);
     ASSERT_EQ(gif.error, "");
     ASSERT_EQ(gif.width, 720);
     EXPECT_EQ(gif.frames.size(), test.images);
@@ -495,6 +401,43 @@ TEST_F(GifRecordingTest, AFullPaletteNextToTheBlackSurround) {
     EXPECT_EQ(image, gif.frames.size());
     EXPECT_EQ(FirstDifference(gif.frames.back().shown, AsShownIn(*test.pictures.back(), 720, 400)), "");
   }
+}
+
+// Pictures given with what changed make the same file as the same pictures
+// given whole: cells written now and then, some written back, the cursor
+// blinking, frames with no change, a mode 0x13 interlude.
+TEST_F(GifRecordingTest, PicturesGivenWithTheirChangesMakeTheSameFileAsWholePictures) {
+  GifRecording withBoxes, whole;
+  std::string error;
+  ASSERT_TRUE(withBoxes.Start(PathOf("boxes.gif"), 0, error)) << error;
+  ASSERT_TRUE(whole.Start(PathOf("whole.gif"), 0, error)) << error;
+  ShowHardwareCursor();
+  VgaSnapshot before, now;
+  Picture partly;
+  TakeVgaSnapshot(before);
+  RenderSnapshot(before, 0, RenderOptions{}, partly);
+  withBoxes.Show(0, partly);
+  whole.Show(0, partly);
+  uint32_t seed = 3;
+  for (int64_t frame = 1; frame < 400; ++frame) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t roll = (seed >> 16) % 8;
+    if (roll < 3) WriteTextCell(1 + (seed >> 8) % 80, 1 + (seed >> 4) % 25, 'A' + roll, 0x1E);
+    if (roll == 3) WriteTextCell(1, 1, ' ', 0x07);  // back to what it was
+    if (frame == 200) SetVideoMode(kVideoMode13h);
+    if (frame == 230) SetVideoMode(kVideoModeText);
+    if (frame == 231) ShowHardwareCursor();
+    TakeVgaSnapshot(now);
+    const PictureChanges changes = RenderSnapshotChanges(now, frame, before, frame - 1, RenderOptions{}, partly);
+    before = now;
+    withBoxes.Show(frame, partly, changes);
+    whole.Show(frame, Render(frame));
+  }
+  ASSERT_TRUE(withBoxes.Finish(FrameStartNs(400), error)) << error;
+  ASSERT_TRUE(whole.Finish(FrameStartNs(400), error)) << error;
+  const std::string bytes = ReadFile(PathOf("whole.gif"));
+  EXPECT_GT(bytes.size(), 1000u);
+  EXPECT_TRUE(bytes == ReadFile(PathOf("boxes.gif")));
 }
 
 TEST_F(GifRecordingTest, AMissingFolderIsOneMessageAndNoFile) {

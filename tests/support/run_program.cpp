@@ -78,7 +78,8 @@ ProgramRun RunCollecting(const std::string& folder, const std::string& in, const
 }  // namespace
 
 ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& scenario,
-                       const std::map<std::string, std::string>& extra, long fileSizeLimit) {
+                       const std::map<std::string, std::string>& extra, long fileSizeLimit,
+                       const std::vector<std::string>& arguments) {
   namespace fs = std::filesystem;
   const fs::path io = fs::path(folder) / ".run";
   fs::create_directories(io);
@@ -86,7 +87,9 @@ ProgramRun RunHeadless(const std::string& program, const std::string& folder, co
                     err = (io / "stderr").string(), trace = (io / "trace").string();
   std::ofstream(in, std::ios::binary) << scenario;
 
-  ProgramRun run = RunCollecting(folder, in, out, err, {const_cast<char*>(program.c_str())}, [&] {
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  ProgramRun run = RunCollecting(folder, in, out, err, argv, [&] {
     setenv("PCSERVICES_DISPLAY", "headless", 1);
     setenv("PCSERVICES_TRACE", trace.c_str(), 1);
     unsetenv("PCSERVICES_SCRIPT");

@@ -17,9 +17,10 @@ struct ProgramRun {
 // scenario: the steps, given on standard input; extra: more settings (an
 // empty value unsets the variable); fileSizeLimit: when not negative, the
 // largest file the program may write, past which writes fail as on a full
-// disk (standard output and error included).
+// disk (standard output and error included); arguments: the program's.
 ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& scenario,
-                       const std::map<std::string, std::string>& extra = {}, long fileSizeLimit = -1);
+                       const std::map<std::string, std::string>& extra = {}, long fileSizeLimit = -1,
+                       const std::vector<std::string>& arguments = {});
 
 // Runs a command-line program with its arguments in a folder, standard
 // input empty; its standard output and error are kept outside the folder.

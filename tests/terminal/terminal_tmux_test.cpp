@@ -15,6 +15,7 @@
 #include "pcservices/cp437.h"
 #include "pcservices/renderer.h"
 #include "pcservices/vga_services.h"
+#include "tests/support/recorded_pictures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_machine.h"
 
@@ -348,6 +349,49 @@ TEST_F(TerminalInTmux, EndingByKeyOrSignalRestoresTheTerminal) {
     if (std::string(c.exitCode) == "2") {
       EXPECT_NE(pane_->Capture(false).find("Runtime error 002 at "), std::string::npos) << pane_->Capture(false);
     }
+  }
+}
+
+// A terminal run recorded: the pictures of what the terminal showed (the
+// cursor blinking in them, as in shots), finished when a key ends the run
+// and when a signal does: the signal asks for the end, the next frame ends
+// the run with the recording finished, and the exit status is the signal's.
+TEST_F(TerminalInTmux, ARecordedRunIsFinishedAtEveryEnd) {
+  struct Case {
+    const char* name;
+    const char* action;
+    bool isSignal;
+    const char* exitCode;
+  };
+  const Case cases[] = {
+      {"a key", "Enter Enter Enter", false, "0"}, {"SIGTERM", "TERM", true, "143"}, {"SIGINT", "INT", true, "130"},
+      {"the quit key", "C-\\\\", false, "255"},
+  };
+  const Picture shot = ReadPngFile(folder_.path() + "/text.png");
+  ASSERT_EQ(shot.width, 720);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder_.path() + "/rc.txt");
+    std::filesystem::remove(folder_.path() + "/run.gif");
+    StartProbe("PCSERVICES_RECORD=run.gif ");
+    // Long enough for the cursor to blink.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (c.isSignal) {
+      const std::string pid = pane_->File("pid");
+      ASSERT_FALSE(pid.empty());
+      ASSERT_EQ(std::system(("kill -" + std::string(c.action) + " " + pid).c_str()), 0);
+    } else {
+      pane_->Keys(c.action);
+    }
+    ExpectEndedAndRestored(c.exitCode);
+    const DecodedGif gif = DecodeGif(folder_.path() + "/run.gif");
+    ASSERT_EQ(gif.error, "");
+    EXPECT_EQ(gif.width, 720);
+    // The shot's cursor phase is one of those the terminal showed.
+    bool shotShown = false;
+    for (const GifFrame& frame : gif.frames) shotShown = shotShown || frame.shown.pixels == shot.pixels;
+    EXPECT_TRUE(shotShown);
+    EXPECT_GE(gif.frames.size(), 3u) << "the cursor blinks";
   }
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pcservices/frontends/window_layout.h"
+#include "tests/support/recorded_pictures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_machine.h"
 #include "tests/window/wave_measure.h"
@@ -465,6 +466,30 @@ TEST_F(RealWindow, TextScreenShowsPixelForPixelAsTheHeadlessShot) {
   ExpectProbeShows("text", folder.path(), expected);
 }
 
+// A window run recorded: the window's pictures, the same as the headless
+// shot, in a GIF as long as the run, finished when the program ends.
+TEST_F(RealWindow, ARecordedRunHoldsWhatTheWindowShowed) {
+  ScratchFolder folder;
+  Image expected = HeadlessShot(WINDOW_PROBE_PATH, {"text"}, folder.path(), "text");
+  const auto start = Clock::now();
+  RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(), OnDisplay({{"PCSERVICES_RECORD", "run.gif"}}), ""});
+  const std::string window = WindowOf("window_probe");
+  ASSERT_FALSE(window.empty());
+  ExpectWindowShows(window, expected);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  SendKeys(window, "space");
+  Finished run = probe.Finish();
+  const double runMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  const DecodedGif gif = DecodeGif(folder.path() + "/run.gif");
+  ASSERT_EQ(gif.error, "");
+  ASSERT_EQ(gif.width, 720);
+  ASSERT_FALSE(gif.frames.empty());
+  EXPECT_EQ(gif.frames.back().shown.pixels, expected.pixels);
+  EXPECT_GE(gif.TotalDelay() * 10.0, 300.0);
+  EXPECT_LE(gif.TotalDelay() * 10.0, runMs);
+}
+
 TEST_F(RealWindow, Mode13hIsDoubledAndCentredWithBlackBorders) {
   ScratchFolder folder;
   Image shot = HeadlessShot(WINDOW_PROBE_PATH, {"vga"}, folder.path(), "vga");
@@ -810,7 +835,7 @@ TEST(WindowOnTheScreen, ARefusedConnectionEndsWith125InOneLine) {
 #ifdef CLOSE_WINDOW_PATH
 TEST_F(RealWindow, ClosingTheWindowEndsTheProgramWith255) {
   ScratchFolder folder;
-  RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(), OnDisplay(), ""});
+  RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(), OnDisplay({{"PCSERVICES_RECORD", "run.gif"}}), ""});
   const std::string window = WindowOf("window_probe");
   ASSERT_FALSE(window.empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -818,6 +843,10 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheProgramWith255) {
   Finished run = probe.Finish(kPatience);
   EXPECT_EQ(run.exitCode, 255) << run.standardError;
   EXPECT_TRUE(X("xdotool search --name '^window_probe$' 2>/dev/null").empty()) << "the window is gone";
+  // What the window recorded is finished all the same.
+  const DecodedGif gif = DecodeGif(folder.path() + "/run.gif");
+  EXPECT_EQ(gif.error, "");
+  EXPECT_FALSE(gif.frames.empty());
 }
 #endif
 

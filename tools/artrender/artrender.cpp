@@ -25,6 +25,7 @@
 #include "artview/ansi/ansi_terminal.h"
 #include "pcservices/cp437.h"
 #include "pcservices/dos_files.h"
+#include "pcservices/frontends/whole_files.h"
 #include "pcservices/picture_files.h"
 #include "pcservices/power_on.h"
 #include "pcservices/renderer.h"
@@ -199,9 +200,8 @@ PictureJob PlayedPicture(std::vector<PngText> texts, std::string path, size_t nu
 bool WritePicture(const PictureJob& job, const std::string& png, std::string& why) {
   const std::string& path = job.path;
   const std::string temporary = path + "." + std::to_string(getpid()) + "." + std::to_string(job.number) + ".tmp";
-  if (WriteWholeFile(temporary, png, why) && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  if (why.empty()) why = std::strerror(errno);
-  unlink(temporary.c_str());
+  if (WriteFileBytes(temporary, png, why) && GiveFinalName(temporary, path, why)) return true;
+  RemovePartialFile(temporary);
   return false;
 }
 

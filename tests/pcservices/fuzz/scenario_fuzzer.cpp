@@ -84,9 +84,16 @@ void CheckStep(const ScenarioStep& step, std::string_view line) {
       break;
     case ScenarioStep::Kind::Shot:
       Require(StartsWithWord(line, "shot"), "a shot from a line of another step");
-      Require(PlainFileName(step.shotName), "a shot name that is no plain file name");
+      Require(PlainFileName(step.name), "a shot name that is no plain file name");
       Require(!step.tallShot || Trimmed(line).ends_with(" tall") || Trimmed(line).ends_with("\ttall"),
               "a tall shot from a line without the word");
+      break;
+    case ScenarioStep::Kind::Record:
+      Require(StartsWithWord(line, "record"), "a record from a line of another step");
+      Require(PlainFileName(step.name), "a recording name that is no plain file name");
+      break;
+    case ScenarioStep::Kind::Stop:
+      Require(Trimmed(line) == "stop", "stop from another line");
       break;
     default:
       Require(false, "a step of no kind");
@@ -134,6 +141,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ScenarioStep& step = steps[next++];
     Require(step.line == static_cast<int>(line), "a step with the wrong line number");
     CheckStep(step, lines[line - 1]);
+  }
+  // Recordings follow one another: a record, its stop, the next record.
+  bool recording = false;
+  for (const ScenarioStep& step : steps) {
+    if (step.kind == ScenarioStep::Kind::Record) Require(!recording, "a record while a recording runs");
+    if (step.kind == ScenarioStep::Kind::Stop) Require(recording, "a stop without a recording");
+    if (step.kind == ScenarioStep::Kind::Record || step.kind == ScenarioStep::Kind::Stop) recording = !recording;
   }
   return 0;
 }

@@ -1,0 +1,53 @@
+// A program for the recording tests. Its argument picks what it shows:
+//   palette  a mode 0x13 box in palette index 9 on black; 150 ms later
+//            index 9 becomes orange through the DAC, which changes no pixel
+//            of the frame buffer; then it waits for a key
+//   text     a text screen with a blinking word and the hardware cursor
+//            shown, until a key: F ends it with a run-time failure, and
+//            Ctrl-Break ends it as the break setting says
+#include <string>
+#include <vector>
+
+#include "pcservices/frontends/program_entry.h"
+#include "pcservices/runtime_failure.h"
+#include "pcservices/text_console.h"
+#include "pcservices/vga_services.h"
+
+namespace {
+
+std::string Mode;
+
+void Palette() {
+  SetVideoMode(kVideoMode13h);
+  const std::vector<uint8_t> row(40, 9);
+  for (int y = 50; y < 60; ++y) WriteFrameBuffer(static_cast<size_t>(y) * kFrameBufferWidth + 100, row.data(), row.size());
+  PauseMs(150);
+  WriteDac(9, 63, 32, 0);
+  GetKey();
+}
+
+void Text() {
+  SetForeground(14);
+  SetBackground(1);
+  PutText("recording probe");
+  SetForeground(0x8C);
+  PutText(" blinks");
+  SetForeground(7);
+  SetBackground(0);
+  MoveCursor(3, 4);
+  PutText("ready");
+  ShowHardwareCursor();
+  if (GetKey() == 'f') RuntimeFailure(2, "RecordingProbe");
+}
+
+void Probe() {
+  if (Mode == "palette") Palette();
+  if (Mode == "text") Text();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Mode = argc > 1 ? argv[1] : "";
+  return RunOnPc("recording_probe", Probe);
+}

@@ -1,0 +1,227 @@
+// Whole runs that record, headless: the GIFs they leave read back with
+// giflib and compared with headless shots of the same moments; every end
+// of a run, and recordings that cannot be written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/recorded_pictures.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+// The machine time of a shot, from its .txt: "mode M time T ...".
+double ShotTimeMs(const std::string& shotText) {
+  double ms = -1;
+  std::sscanf(shotText.c_str(), "mode %*d time %lf", &ms);
+  return ms;
+}
+
+// The machine time at which the run ended, from the trace's last line.
+double ExitTimeMs(const std::string& trace) {
+  std::istringstream lines(trace);
+  double ms = -1;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(" exit ") != std::string::npos) ms = std::stod(line);
+  return ms;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// A text screen with a blinking word and cursor, recorded as a whole run
+// while shots are taken every 37 ms: every shot taken where no GIF frame
+// begins or ends within 25 ms shows the GIF's frame of that moment, pixel
+// for pixel.
+TEST(RecordedRun, FramesShowWhatTheShotsOfTheSameMomentsShow) {
+  ScratchFolder folder;
+  std::string scenario = "idle\n";
+  const int shots = 24;
+  for (int i = 0; i < shots; ++i) scenario += "wait 37\nshot s" + std::to_string(i) + "\n";
+  scenario += "key q\n";
+  ProgramRun run = RunHeadless(RECORDING_PROBE_PATH, folder.path(), scenario,
+                               {{"PCSERVICES_RECORD", "run.gif"}, {"PCSERVICES_OUT", folder.path()}}, -1, {"text"});
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  const DecodedGif gif = DecodeGif(folder.path() + "/run.gif");
+  ASSERT_EQ(gif.error, "");
+  EXPECT_EQ(gif.width, 720);
+  EXPECT_EQ(gif.height, 400);
+  int compared = 0;
+  for (int i = 0; i < shots; ++i) {
+    const std::string name = folder.path() + "/s" + std::to_string(i);
+    const double ms = ShotTimeMs(ReadFileBytes(name + ".txt"));
+    SCOPED_TRACE("shot at " + std::to_string(ms) + " ms");
+    double begin = 0;
+    const GifFrame* frame = nullptr;
+    for (const GifFrame& candidate : gif.frames) {
+      if (ms < begin + candidate.delay * 10.0) {
+        frame = &candidate;
+        break;
+      }
+      begin += candidate.delay * 10.0;
+    }
+    ASSERT_NE(frame, nullptr);
+    if (ms - begin < 25 || begin + frame->delay * 10.0 - ms < 25) continue;
+    EXPECT_EQ(FirstDifference(frame->shown, ReadPngFile(name + ".png")), "");
+    ++compared;
+  }
+  EXPECT_GE(compared, shots / 4);
+}
+
+// The frames of scripted runs and how long they last.
+TEST(RecordedRun, FramesAndDelaysOfScriptedRuns) {
+  struct Case {
+    const char* name;
+    std::string scenario;
+    std::map<std::string, std::string> settings;
+    const char* file;
+    double expectedMs;  // < 0: the run's own length
+    bool blinkEveryEightFrames;
+  };
+  const Case cases[] = {
+      // The cursor changes every 8 VGA frames (114 ms): the frames between
+      // the first and the last last that long.
+      {"a wait of 500 ms recorded by the scenario", "idle\nrecord part\nwait 500\nstop\nkey q\n", {}, "part.gif",
+       500, true},
+      {"the whole run", "idle\nwait 1000\nkey q\n", {{"PCSERVICES_RECORD", "run.gif"}}, "run.gif", -1, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchFolder folder;
+    std::map<std::string, std::string> settings = test.settings;
+    settings["PCSERVICES_OUT"] = folder.path();
+    ProgramRun run = RunHeadless(RECORDING_PROBE_PATH, folder.path(), test.scenario, settings, -1, {"text"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    const DecodedGif gif = DecodeGif(folder.path() + "/" + test.file);
+    ASSERT_EQ(gif.error, "");
+    const double expectedMs = test.expectedMs >= 0 ? test.expectedMs : ExitTimeMs(run.trace);
+    EXPECT_NEAR(gif.TotalDelay() * 10.0, expectedMs, 10.0);
+    ASSERT_GE(gif.frames.size(), 3u);
+    if (!test.blinkEveryEightFrames) continue;
+    // 500 ms hold four or five changes of the cursor's 114 ms phases.
+    EXPECT_LE(gif.frames.size(), 6u);
+    for (size_t i = 1; i + 1 < gif.frames.size(); ++i) EXPECT_NEAR(gif.frames[i].delay, 11.4, 1.0) << "frame " << i;
+  }
+}
+
+// A DAC write in mode 0x13, recorded by the scenario: 320x200, and a second
+// frame of just the box, with a colour table of its own that has the new
+// colour.
+TEST(RecordedRun, APaletteChangeGivesAFrameWithItsOwnColourTable) {
+  ScratchFolder folder;
+  ProgramRun run = RunHeadless(RECORDING_PROBE_PATH, folder.path(), "wait 100\nrecord palette\nwait 200\nstop\nkey q\n",
+                               {{"PCSERVICES_OUT", folder.path()}}, -1, {"palette"});
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  const DecodedGif gif = DecodeGif(folder.path() + "/palette.gif");
+  ASSERT_EQ(gif.error, "");
+  EXPECT_EQ(gif.width, 320);
+  EXPECT_EQ(gif.height, 200);
+  ASSERT_EQ(gif.frames.size(), 2u);
+  EXPECT_EQ(gif.TotalDelay(), 20);
+  EXPECT_NEAR(gif.frames[0].delay, 5, 1);
+  const GifFrame& changed = gif.frames[1];
+  EXPECT_EQ(changed.box.x, 100);
+  EXPECT_EQ(changed.box.y, 50);
+  EXPECT_EQ(changed.box.width, 40);
+  EXPECT_EQ(changed.box.height, 10);
+  ASSERT_TRUE(changed.ownTable);
+  EXPECT_EQ(PixelAt(gif.frames[0].shown, 120, 55), 0x5555FFu);  // index 9 of the BIOS palette, light blue
+  EXPECT_EQ(PixelAt(changed.shown, 120, 55), 0xFF8200u);
+  EXPECT_EQ(PixelAt(changed.shown, 0, 0), 0x000000u);
+}
+
+// However the run ends, the whole run's recording and the scenario's are
+// finished: whole GIFs as long as the run, their last frame the picture
+// that stood at the end (the final shot, which the steps left at the end
+// take).
+TEST(RecordedRun, EveryEndOfARunLeavesWholeRecordings) {
+  struct Case {
+    const char* name;
+    const char* ending;  // the steps after the probe's screen is up
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"a normal end", "key q\n", 0},
+      {"a run-time failure", "key f\n", 2},
+      {"Ctrl-Break", "key Ctrl-Break\n", 255},
+      {"the scenario used up", "", 124},
+      {"the time limit", "wait 5000\n", 124},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchFolder folder;
+    ProgramRun run = RunHeadless(RECORDING_PROBE_PATH, folder.path(),
+                                 std::string("idle\nwait 100\nrecord part\nshot start\nwait 200\n") + test.ending +
+                                     "wait 50\nshot end\n",
+                                 {{"PCSERVICES_RECORD", "run.gif"}, {"PCSERVICES_OUT", folder.path()},
+                                  {"PCSERVICES_LIMIT_MS", "1000"}},
+                                 -1, {"text"});
+    EXPECT_EQ(run.exitCode, test.exitCode) << run.standardError;
+    const double endMs = ExitTimeMs(run.trace);
+    const double partStartMs = ShotTimeMs(ReadFileBytes(folder.path() + "/start.txt"));
+    const Picture end = ReadPngFile(folder.path() + "/end.png");
+    for (const char* file : {"run.gif", "part.gif"}) {
+      SCOPED_TRACE(file);
+      const DecodedGif gif = DecodeGif(folder.path() + "/" + file);
+      ASSERT_EQ(gif.error, "");
+      ASSERT_FALSE(gif.frames.empty());
+      EXPECT_NEAR(gif.TotalDelay() * 10.0, std::string(file) == "run.gif" ? endMs : endMs - partStartMs, 10.0);
+      EXPECT_EQ(FirstDifference(gif.frames.back().shown, end), "");
+    }
+  }
+}
+
+// A recording that cannot be written is one line on standard error; the
+// program runs to its end (exit code 123, as for a lost shot), and no file
+// is left, under its name or a temporary one.
+TEST(RecordedRun, ARecordingThatCannotBeWrittenIsOneLineAndNoFile) {
+  struct Case {
+    const char* name;
+    const char* record;
+    long fileSizeLimit;
+    const char* expectedError;
+  };
+  const Case cases[] = {
+      {"a missing folder", "missing/run.gif", -1,
+       "artview: cannot write the recording missing/run.gif: No such file or directory\n"},
+      {"a full disk", "run.gif", 24 * 1024, "artview: cannot write the recording run.gif: File too large\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchFolder folder;
+    folder.CopyFilesFrom(DEMO_PACK_PATH);
+    const std::vector<std::string> before = FolderEntries(folder.path());
+    // The night owl in slow display, and back to the closing screen.
+    ProgramRun run = RunHeadless(ARTVIEW_PATH, folder.path(),
+                                 "key Space\nidle\nkey s Down Down Down Down Down Enter\nidle\nkey Esc\nidle\nkey q\n",
+                                 {{"PCSERVICES_RECORD", test.record}}, test.fileSizeLimit);
+    EXPECT_EQ(run.exitCode, 123);
+    EXPECT_EQ(run.standardError, test.expectedError);
+    EXPECT_NE(run.standardOutput.find("VELTiX"), std::string::npos) << "the closing screen";
+    std::vector<std::string> after = FolderEntries(folder.path());
+    after.erase(std::remove(after.begin(), after.end(), ".run"), after.end());
+    EXPECT_EQ(after.size(), before.size()) << "a file was left";
+  }
+}
+
+// A scenario that records into a folder that cannot take its files is
+// refused before the run, as one with shots is.
+TEST(RecordedRun, ARecordStepNeedsAWritableOutputFolder) {
+  ScratchFolder folder;
+  ProgramRun run = RunHeadless(RECORDING_PROBE_PATH, folder.path(), "record part\nstop\nkey q\n",
+                               {{"PCSERVICES_OUT", folder.path() + "/missing"}}, -1, {"text"});
+  EXPECT_EQ(run.exitCode, 125);
+  EXPECT_NE(run.standardError.find("PCSERVICES_OUT="), std::string::npos) << run.standardError;
+}
+
+}  // namespace
