@@ -1,7 +1,6 @@
 #include "pcservices/frontends/shots.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#ifdef PCSERVICES_HAVE_PNG
+#include <png.h>
+#endif
 
 #include "pcservices/cp437.h"
 #include "pcservices/machine_host.h"
@@ -20,7 +24,11 @@
 namespace {
 
 // The picture as a PNG file's bytes; libpng reports nothing itself, its
-// failure ends the shot.
+// failure ends the shot. The page's build has no libpng: it takes its shots
+// as contents and never writes a picture file.
+#ifndef PCSERVICES_HAVE_PNG
+bool EncodePng(const Picture&, std::string&) { return false; }
+#else
 bool EncodePng(const Picture& picture, std::string& bytes) {
   png_structp png = png_create_write_struct(
       PNG_LIBPNG_VER_STRING, nullptr, [](png_structp failed, png_const_charp) { png_longjmp(failed, 1); },
@@ -54,6 +62,7 @@ bool EncodePng(const Picture& picture, std::string& bytes) {
   png_destroy_write_struct(&png, &info);
   return true;
 }
+#endif
 
 // False with the host's reason when the file cannot be opened, any write
 // fails or the close reports a failure (a full disk may show only there).
@@ -131,9 +140,23 @@ std::unique_ptr<VgaSnapshot> SnapshotNow() {
   return snapshot;
 }
 
+std::string ShotCellsOf(const VgaSnapshot& vga) {
+  if (vga.mode != kVideoMode13h) return std::string(reinterpret_cast<const char*>(vga.cells.data()), kTextScreenBytes);
+  std::string cells(reinterpret_cast<const char*>(vga.frameBuffer.data()), kFrameBufferSize);
+  cells.append(reinterpret_cast<const char*>(vga.dac.data()), kPaletteBytes);
+  return cells;
+}
+
 }  // namespace
 
 std::string ShotText() { return ShotTextOf(*SnapshotNow()); }
+
+void TakeShotContents(const RenderOptions& options, ShotContents& shot) {
+  const std::unique_ptr<VgaSnapshot> vga = SnapshotNow();
+  RenderSnapshot(*vga, FrameNumberAt(MachineTimeNs()), options, shot.picture);
+  shot.text = ShotTextOf(*vga);
+  shot.cells = ShotCellsOf(*vga);
+}
 
 bool ShotFolderUsable(const std::string& folder, std::string& why) {
   struct stat status {};
@@ -153,22 +176,15 @@ bool ShotFolderUsable(const std::string& folder, std::string& why) {
 }
 
 bool WriteShot(const std::string& folder, const std::string& name, std::string& error) {
-  const std::unique_ptr<VgaSnapshot> vga = SnapshotNow();
-  Picture picture;
-  RenderSnapshot(*vga, FrameNumberAt(MachineTimeNs()), RenderOptions{}, picture);
+  ShotContents shot;
+  TakeShotContents(RenderOptions{}, shot);
   struct ShotFile {
     const char* extension;
     std::string bytes;
   };
-  ShotFile files[] = {{".png", ""}, {".txt", ShotTextOf(*vga)}, {".cells", ""}};
-  if (vga->mode == kVideoMode13h) {
-    files[2].bytes.assign(reinterpret_cast<const char*>(vga->frameBuffer.data()), kFrameBufferSize);
-    files[2].bytes.append(reinterpret_cast<const char*>(vga->dac.data()), kPaletteBytes);
-  } else {
-    files[2].bytes.assign(reinterpret_cast<const char*>(vga->cells.data()), kTextScreenBytes);
-  }
+  ShotFile files[] = {{".png", ""}, {".txt", std::move(shot.text)}, {".cells", std::move(shot.cells)}};
   const std::string base = folder + "/" + name;
-  if (!EncodePng(picture, files[0].bytes)) {
+  if (!EncodePng(shot.picture, files[0].bytes)) {
     error = "cannot write the shot " + base + ".png: the picture cannot be encoded";
     return false;
   }
