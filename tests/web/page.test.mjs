@@ -305,35 +305,39 @@ test('keys: KeyboardEvents become the BIOS key words the window gives; the brows
   await closePage(page);
 });
 
-test('a pack dropped on the page, with lower-case names, is viewed by artview', async () => {
-  const config = 'My own pack\r\n#B\r\n,~~~ dropped ~~~\r\nfirst.ans,The first piece\r\nsecond.ans,The second piece\r\n\x1a';
+test('a pack\'s folder dropped on an intro\'s page, with lower-case names, is viewed by artview', async () => {
   const files = {
-    'config.dat': config,
+    'config.dat': 'My own pack\r\n#B\r\n,~~~ dropped ~~~\r\nfirst.ans,The first piece\r\nsecond.ans,The second piece\r\n\x1a',
     'first.ans': '\x1b[1;33mHello from the first piece\x1b[0m\r\n\x1a',
     'second.ans': '\x1b[2J\x1b[12;30H\x1b[44;37mHello from the second piece\x1b[0m\x1a',
   };
   const reference = runHeadless(
       'artview', 'idle\nshot opener\nkey Space\nidle\nshot menu\nkey Down Down Enter\nidle\nshot piece\nkey Esc\nidle\nkey q\n',
       files);
-  const page = await withHelpers(await openPage('?program=artview&scale=1&aspect=off'));
-  await page.evaluate(dropped => {
-    const transfer = new DataTransfer();
-    for (const [name, text] of Object.entries(dropped))
-      transfer.items.add(new File([Uint8Array.from(text, c => c.charCodeAt(0))], name));
-    document.getElementById('hint').dispatchEvent(
-        new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, files);
-  // Without an opening screen of its own the pack opens on the viewer's
-  // fallback, which the demo pack never shows.
-  await waitForCells(page, reference.shots.opener.cells, 'the dropped pack\'s opening');
-  await page.focus('#screen');
-  await page.keyboard.press('Space');
-  await waitForCells(page, reference.shots.menu.cells, 'the menu of the dropped pack');
-  for (const key of ['ArrowDown', 'ArrowDown', 'Enter']) await page.keyboard.press(key);
-  await waitForCells(page, reference.shots.piece.cells, 'its second piece');
-  await waitForCanvasToShow(page, reference.shots.piece.png, 'its second piece');
-  assert.match(await page.evaluate(() => window.pcservices.shot().text), /Hello from the second piece/);
-  await closePage(page);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'artpack-dropped-'));
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), text, 'latin1');
+  try {
+    const page = await withHelpers(await openPage('?program=picintro&scale=1&aspect=off'));
+    // A real drag of the folder from outside the browser, as a user drops it.
+    const session = await page.createCDPSession();
+    const data = { items: [], files: [folder], dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop'])
+      await session.send('Input.dispatchDragEvent', { type, x: 360, y: 300, data });
+    // Without an opening screen of its own the pack opens on the viewer's
+    // fallback, which the demo pack never shows.
+    await waitForCells(page, reference.shots.opener.cells, 'the dropped pack\'s opening');
+    assert.equal(await page.evaluate(() => `${window.pcservices.program} ${location.search}`),
+                 'artview ?program=artview&scale=1&aspect=off');
+    await page.keyboard.press('Space');
+    await waitForCells(page, reference.shots.menu.cells, 'the menu of the dropped pack');
+    for (const key of ['ArrowDown', 'ArrowDown', 'Enter']) await page.keyboard.press(key);
+    await waitForCells(page, reference.shots.piece.cells, 'its second piece');
+    await waitForCanvasToShow(page, reference.shots.piece.png, 'its second piece');
+    assert.match(await page.evaluate(() => window.pcservices.shot().text), /Hello from the second piece/);
+    await closePage(page);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 test('a scenario that is no scenario: the page says so and the run ends with 125', async () => {
