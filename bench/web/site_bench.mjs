@@ -83,8 +83,8 @@ try {
   for (const [what, address, settle] of measurements) {
     const share = await cpuShare(browser, session, address, settle);
     console.log(`${what}: the page's renderer process ${share.renderer.toFixed(1)} % of one core ` +
-                `(the GPU process, which composites, ${share.gpu.toFixed(1)} %; the browser ${share.browser.toFixed(1)} %) ` +
-                `over ${seconds} s`);
+                `(the GPU process, which composites, ${share.gpu.toFixed(1)} %; ` +
+                `the browser ${share.browser.toFixed(1)} %) over ${seconds} s`);
   }
 } finally {
   await browser.close();

@@ -66,7 +66,10 @@ function runHeadless(program, scenario, files = {}) {
     const shots = {};
     for (const file of fs.readdirSync(folder).filter(name => name.endsWith('.cells'))) {
       const name = file.slice(0, -'.cells'.length);
-      shots[name] = { cells: fs.readFileSync(path.join(folder, file)), png: fs.readFileSync(path.join(folder, `${name}.png`)) };
+      shots[name] = {
+        cells: fs.readFileSync(path.join(folder, file)),
+        png: fs.readFileSync(path.join(folder, `${name}.png`)),
+      };
     }
     return { stdout, shots };
   } finally {
@@ -76,7 +79,8 @@ function runHeadless(program, scenario, files = {}) {
 
 function demoPackFiles() {
   const files = {};
-  for (const name of fs.readdirSync(path.join(root, 'pack'))) files[name] = fs.readFileSync(path.join(root, 'pack', name));
+  const pack = path.join(root, 'pack');
+  for (const name of fs.readdirSync(pack)) files[name] = fs.readFileSync(path.join(pack, name));
   return files;
 }
 
@@ -225,7 +229,8 @@ for (const program of ['picintro', 'logointro']) {
     const mid = await page.evaluate(async png => {
       const shot = window.pcservices.shots.mid;
       const picture = await window.decodePng(png);
-      return { line: shot.line, cells: window.toBase64(shot.cells), samePicture: window.sameBytes(shot.rgba, picture.rgba) };
+      return { line: shot.line, cells: window.toBase64(shot.cells),
+               samePicture: window.sameBytes(shot.rgba, picture.rgba) };
     }, reference.png.toString('base64'));
     assert.match(mid.line, /^mode 19 time 15\d\d\.\d{3} /);
     assert.ok(Buffer.from(mid.cells, 'base64').equals(reference.cells),
@@ -267,8 +272,9 @@ test('keys: KeyboardEvents become the BIOS key words the window gives; the brows
     ['ShiftLeft', 'Shift', { shiftKey: true }, null], ['Quote', 'Dead', {}, null],
     ['Enter', 'Enter', { altKey: true }, null],  // full screen, for the page only
   ], [
-    ['KeyC', 'c', { ctrlKey: true }, 0x2E03], ['KeyX', 'x', { altKey: true }, 0x2D00], ['Digit1', '1', { altKey: true }, 0x7800],
-    ['ArrowLeft', 'ArrowLeft', { ctrlKey: true }, 0x7300], ['Home', 'Home', {}, 0x4700], ['End', 'End', { ctrlKey: true }, 0x7500],
+    ['KeyC', 'c', { ctrlKey: true }, 0x2E03], ['KeyX', 'x', { altKey: true }, 0x2D00],
+    ['Digit1', '1', { altKey: true }, 0x7800], ['ArrowLeft', 'ArrowLeft', { ctrlKey: true }, 0x7300],
+    ['Home', 'Home', {}, 0x4700], ['End', 'End', { ctrlKey: true }, 0x7500],
     ['F12', 'F12', { shiftKey: true }, 0x8800], ['Enter', 'Enter', { ctrlKey: true }, 0x1C0A],
     ['Digit2', '@', { ctrlKey: true, altKey: true }, 0x0340],  // AltGr (as Ctrl+Alt) +2 on a German layout types @
     ['KeyE', 'é', {}, 0x0082], ['Pause', 'Cancel', { ctrlKey: true }, 'break'],  // Ctrl-Break: its all-zero word
@@ -284,7 +290,8 @@ test('keys: KeyboardEvents become the BIOS key words the window gives; the brows
       const canvas = document.getElementById('screen');
       canvas.focus();
       return events.map(([code, key, modifiers]) =>
-        !canvas.dispatchEvent(new KeyboardEvent('keydown', { code, key, ...modifiers, bubbles: true, cancelable: true })));
+        !canvas.dispatchEvent(new KeyboardEvent('keydown',
+                                                { code, key, ...modifiers, bubbles: true, cancelable: true })));
     }, batch);
     if (index === 0) {
       assert.ok(await page.evaluate(() => document.fullscreenElement === document.getElementById('stage')),
@@ -307,13 +314,13 @@ test('keys: KeyboardEvents become the BIOS key words the window gives; the brows
 
 test('a pack\'s folder dropped on an intro\'s page, with lower-case names, is viewed by artview', async () => {
   const files = {
-    'config.dat': 'My own pack\r\n#B\r\n,~~~ dropped ~~~\r\nfirst.ans,The first piece\r\nsecond.ans,The second piece\r\n\x1a',
+    'config.dat':
+        'My own pack\r\n#B\r\n,~~~ dropped ~~~\r\nfirst.ans,The first piece\r\nsecond.ans,The second piece\r\n\x1a',
     'first.ans': '\x1b[1;33mHello from the first piece\x1b[0m\r\n\x1a',
     'second.ans': '\x1b[2J\x1b[12;30H\x1b[44;37mHello from the second piece\x1b[0m\x1a',
   };
-  const reference = runHeadless(
-      'artview', 'idle\nshot opener\nkey Space\nidle\nshot menu\nkey Down Down Enter\nidle\nshot piece\nkey Esc\nidle\nkey q\n',
-      files);
+  const tour = 'idle\nshot opener\nkey Space\nidle\nshot menu\nkey Down Down Enter\nidle\nshot piece\nkey Esc\nidle\nkey q\n';
+  const reference = runHeadless('artview', tour, files);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'artpack-dropped-'));
   for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), text, 'latin1');
   try {

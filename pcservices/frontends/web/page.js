@@ -23,7 +23,7 @@
     filter: 'PCSERVICES_FILTER',
     dots: 'PCSERVICES_DOTS',
   };
-  // Must agree with PackedKey in web.cpp.
+  // Must agree with PackedKey in web.cpp and WebModifier in web_keys.h.
   const kPackedFullScreen = 0x20000;
   const kModifiers = { shift: 1, ctrl: 2, alt: 4, meta: 8, altGraph: 16 };
   const kDrive = '/drive';

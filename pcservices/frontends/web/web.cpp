@@ -142,7 +142,9 @@ class WebFrontend final : public Frontend {
   explicit WebFrontend(const MachineSettings& settings) : Frontend(settings) {
     // The page's shots are handed to its scripts; it has no folder to
     // write them to.
-    scenario_.takeShot = [this](const std::string& name) { SendShot(name.c_str(), RenderOptions{settings_.textDotWidth}); };
+    scenario_.takeShot = [this](const std::string& name) {
+      SendShot(name.c_str(), RenderOptions{settings_.textDotWidth});
+    };
   }
 
   bool Start(std::string&) override {
