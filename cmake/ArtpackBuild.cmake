@@ -53,3 +53,32 @@ function(artpack_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
 endfunction()
+
+# The web page's build, with emscripten. Debian's emscripten runs its
+# JavaScript optimiser under node, which finds the optimiser's modules only
+# where Debian keeps node's modules; every link is given that path, so that
+# `emcmake cmake` and `cmake --build` need nothing set by hand. A macro: the
+# launcher is for every target of the build.
+macro(artpack_web_build)
+  if(NOT EMSCRIPTEN)
+    message(FATAL_ERROR "ARTPACK_WEB builds with emscripten: emcmake cmake -S . -B build-web")
+  endif()
+  if(EXISTS /usr/share/nodejs)
+    set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+  endif()
+endmacro()
+
+# A program that the build itself runs, such as picintro's picture maker. In
+# the web build it is compiled by emscripten and run under node, where it
+# reads and writes the host's files as a native program does. It is run by
+# node alone (the emulator command of emcmake passes a flag that today's
+# node refuses), and carries its code inside its script (this emscripten
+# would fetch the code file with node's fetch, which takes no file paths).
+#   artpack_build_tool(make_intro_picture)
+function(artpack_build_tool name)
+  if(EMSCRIPTEN)
+    find_program(ARTPACK_NODE NAMES node nodejs REQUIRED)
+    target_link_options(${name} PRIVATE -sNODERAWFS=1 -sSINGLE_FILE=1)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ARTPACK_NODE})
+  endif()
+endfunction()

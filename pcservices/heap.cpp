@@ -30,8 +30,8 @@ unsigned char* SegmentRoom(size_t rounded) {
   if (Heap.Segments.empty() || rounded > Heap.SegmentSize - Heap.SegmentUsed) {
     Heap.SegmentSize = std::max(rounded, kHeapSegmentBytes);
     // Memory of the host's allocator is aligned to at least kHeapGranule, and
-    // so is every block.
-    Heap.Segments.push_back(std::make_unique_for_overwrite<unsigned char[]>(Heap.SegmentSize));
+    // so is every block. Left uninitialised, as a program finds fresh memory.
+    Heap.Segments.emplace_back(new unsigned char[Heap.SegmentSize]);
     Heap.SegmentUsed = 0;
   }
   unsigned char* room = Heap.Segments.back().get() + Heap.SegmentUsed;

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Sets up a Debian machine for the art pack, builds it, and either runs the
-# viewer in the demo pack (demo) or runs every test (test).
+# viewer in the demo pack (demo), runs every test (test), or serves the web
+# page on http://127.0.0.1:8000/ until Ctrl-C (web).
 set -eu
 
 usage() {
-  echo "usage: tools/artpack.sh demo|test" >&2
+  echo "usage: tools/artpack.sh demo|test|web" >&2
   exit 2
 }
 [ $# -eq 1 ] || usage
@@ -17,12 +18,24 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build_packages="build-essential cmake pkg-config libsdl2-dev libasound2-dev libpng-dev libgif-dev zlib1g-dev libzip-dev console-data"
 bench_packages="libbenchmark-dev libvterm-dev libxdamage-dev"
 test_packages="googletest libgtest-dev libgmock-dev xvfb xauth xdotool evilwm imagemagick tmux"
+# The web page: emscripten builds it, node serves it, and the page's tests
+# drive Debian's chromium. node and npm come from Debian unless the machine
+# has them already (another packaging of node brings its own npm).
+web_packages="cmake console-data emscripten chromium"
+command -v node >/dev/null 2>&1 || web_packages="$web_packages nodejs"
+command -v npm >/dev/null 2>&1 || web_packages="$web_packages npm"
 
 # Both tasks build in build/ and set every option there themselves, so that
 # neither inherits what the other left in the cache: the demo leaves the
 # tests out, the test task builds every one, and both build the benchmarks.
 build_options="-DCMAKE_BUILD_TYPE=Release -DARTPACK_SANITIZE=OFF -DARTPACK_FUZZERS=OFF -DARTPACK_BENCHMARKS=ON"
 sanitize_options="-DCMAKE_BUILD_TYPE=Debug -DARTPACK_SANITIZE=ON -DARTPACK_FUZZERS=OFF -DARTPACK_BENCHMARKS=OFF"
+
+# The page's site in build-web/site, built by emscripten.
+build_site() {
+  emcmake cmake -S "$root" -B "$root/build-web" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$root/build-web" --target site -j "$jobs"
+}
 
 install_missing() {
   missing=""
@@ -46,7 +59,7 @@ case "$task" in
     exec "$root/build/artview/artview"
     ;;
   test)
-    install_missing $build_packages $bench_packages $test_packages
+    install_missing $build_packages $bench_packages $test_packages $web_packages
     cmake -S "$root" -B "$root/build" $build_options -DARTPACK_TESTS=ON >/dev/null
     cmake --build "$root/build" -j "$jobs"
     # A run in which no test ran has tested nothing: that fails too.
@@ -56,6 +69,15 @@ case "$task" in
     cmake --build "$root/build-sanitize" -j "$jobs"
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir "$root/build-sanitize" -j "$jobs" --output-on-failure --no-tests=error
+    # The page in headless chromium, against the headless programs of build/.
+    build_site
+    (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+    ARTPACK_SITE="$root/build-web/site" ARTPACK_BUILD="$root/build" node --test "$root/tests/web/page.test.mjs"
+    ;;
+  web)
+    install_missing $web_packages
+    build_site
+    exec node "$root/tools/web/serve_site.mjs" "$root/build-web/site" 8000
     ;;
   *) usage ;;
 esac

@@ -1,7 +1,9 @@
 #include "pcservices/frontends/settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include "pcservices/machine_host.h"
@@ -36,8 +38,13 @@ bool ParseDecimalNumber(const std::string& text, double& value) {
   const char* last = first + text.size();
   const char* point = std::find(first, last, '.');
   if (!AllDigits(first, point) || (point != last && !AllDigits(point + 1, last))) return false;
-  auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
-  return error == std::errc() && end == last;
+  // Only digits and one point are left, which strtod reads alike in the C
+  // locale of every build (the page's C++ library has no from_chars for
+  // floating point).
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && errno != ERANGE;
 }
 
 std::map<std::string, std::string> MachineEnvironment() {

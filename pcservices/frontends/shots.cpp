@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "pcservices/cp437.h"
@@ -79,9 +80,23 @@ std::unique_ptr<VgaSnapshot> SnapshotNow() {
   return snapshot;
 }
 
+std::string ShotCellsOf(const VgaSnapshot& vga) {
+  if (vga.mode != kVideoMode13h) return std::string(reinterpret_cast<const char*>(vga.cells.data()), kTextScreenBytes);
+  std::string cells(reinterpret_cast<const char*>(vga.frameBuffer.data()), kFrameBufferSize);
+  cells.append(reinterpret_cast<const char*>(vga.dac.data()), kPaletteBytes);
+  return cells;
+}
+
 }  // namespace
 
 std::string ShotText() { return ShotTextOf(*SnapshotNow()); }
+
+void TakeShotContents(const RenderOptions& options, ShotContents& shot) {
+  const std::unique_ptr<VgaSnapshot> vga = SnapshotNow();
+  RenderSnapshot(*vga, FrameNumberAt(MachineTimeNs()), options, shot.picture);
+  shot.text = ShotTextOf(*vga);
+  shot.cells = ShotCellsOf(*vga);
+}
 
 bool ShotFolderUsable(const std::string& folder, std::string& why) {
   struct stat status {};
@@ -108,13 +123,7 @@ bool WriteShot(const std::string& folder, const std::string& name, bool tall, st
     const char* extension;
     std::string bytes;
   };
-  ShotFile files[] = {{".png", ""}, {".txt", ShotTextOf(*vga, kept)}, {".cells", ""}};
-  if (vga->mode == kVideoMode13h) {
-    files[2].bytes.assign(reinterpret_cast<const char*>(vga->frameBuffer.data()), kFrameBufferSize);
-    files[2].bytes.append(reinterpret_cast<const char*>(vga->dac.data()), kPaletteBytes);
-  } else {
-    files[2].bytes.assign(reinterpret_cast<const char*>(vga->cells.data()), kTextScreenBytes);
-  }
+  ShotFile files[] = {{".png", ""}, {".txt", ShotTextOf(*vga, kept)}, {".cells", ShotCellsOf(*vga)}};
   const std::string base = folder + "/" + name;
   if (!EncodeSnapshotPng(*vga, kept, FrameNumberAt(MachineTimeNs()), RenderOptions{}, {}, files[0].bytes)) {
     error = "cannot write the shot " + base + ".png: the picture cannot be encoded";

@@ -18,6 +18,17 @@ bool WriteShot(const std::string& folder, const std::string& name, bool tall, st
 // The header line and rows of NAME.txt.
 std::string ShotText();
 
+// Everything a shot holds, of one moment: the picture (unscaled), the text
+// of NAME.txt, and the bytes of NAME.cells (the 4000 bytes of the text
+// screen, or in mode 0x13 the 64000 frame-buffer bytes and the 768 DAC
+// bytes). The page hands these to scripts instead of writing files.
+struct ShotContents {
+  Picture picture;
+  std::string text;
+  std::string cells;
+};
+void TakeShotContents(const RenderOptions& options, ShotContents& shot);
+
 // Rows 1 up to the cursor's row of the text screen, trailing blanks trimmed;
 // in 24-bit colour (SGR) when colour is true.
 std::string FinalScreenText(bool colour);

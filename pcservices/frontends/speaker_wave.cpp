@@ -26,6 +26,8 @@ double StepCorrection(double t, double dt) {
 
 SpeakerWave::SpeakerWave(int sampleRate) : sampleRate_(sampleRate) {}
 
+void SpeakerWave::StartAt(int64_t machineTimeNs) { offset_ = rendered_ - StreamPositionOf(machineTimeNs) + offset_; }
+
 int64_t SpeakerWave::StreamPositionOf(int64_t machineTimeNs) const {
   return static_cast<int64_t>(static_cast<double>(machineTimeNs) * sampleRate_ / 1e9) + offset_;
 }
@@ -96,6 +98,15 @@ void SpeakerWave::Stretch(int count, std::vector<int16_t>& out) {
   ApplyDueEvents();
   offset_ += count;
   for (int i = 0; i < count; ++i) out.push_back(NextSample());
+}
+
+void SpeakerWave::RenderForQueue(int64_t machineTimeNs, int queued, std::vector<int16_t>& out) {
+  const int low = sampleRate_ / 100, target = sampleRate_ * 4 / 100, high = sampleRate_ * 12 / 100;
+  const size_t start = out.size();
+  if (queued < low) Stretch(target - queued, out);
+  const bool wasSilent = Silent();
+  RenderUntil(machineTimeNs, out);
+  if (queued > high && wasSilent && Silent()) out.resize(start);
 }
 
 bool SpeakerWave::Silent() const { return !toneOn_ && beepLeft_ == 0 && envelope_ == 0 && pending_.empty(); }

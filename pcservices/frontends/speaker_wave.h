@@ -18,6 +18,11 @@ class SpeakerWave {
  public:
   explicit SpeakerWave(int sampleRate);
 
+  // The stream begins at this machine time instead of at power-on: for a
+  // device opened while the program runs (a page may play sound only after
+  // the user's first key or click). Before any other call.
+  void StartAt(int64_t machineTimeNs);
+
   // Events come in machine time order; one that lies before what was
   // already rendered takes effect at once.
   void ToneOn(int64_t machineTimeNs, double hz);
@@ -31,6 +36,14 @@ class SpeakerWave {
   // fills a gap in the device's queue, and everything still to come is
   // heard that much later.
   void Stretch(int count, std::vector<int16_t>& out);
+
+  // The samples to queue on an audio device that has `queued` samples
+  // waiting, up to machine time ns, keeping about 40 ms queued. A device
+  // that (nearly) ran dry, because the host fell behind or the program just
+  // started, first gets the sound as it stands to fill the gap; while more
+  // than 120 ms wait (the device's clock runs a little slow against the
+  // host's), silence is dropped to take the latency back.
+  void RenderForQueue(int64_t machineTimeNs, int queued, std::vector<int16_t>& out);
 
   // Nothing sounds, nothing is ramping and no event waits.
   bool Silent() const;

@@ -43,3 +43,12 @@ ScreenRect PictureRect(int outputWidth, int outputHeight, int pictureWidth, int 
   rect.y = (outputHeight - rect.h) / 2;
   return rect;
 }
+
+ScreenRect SharpWideningSize(const ScreenRect& rect, int pictureWidth, int pictureHeight) {
+  ScreenRect size;
+  if (pictureWidth <= 0 || pictureHeight <= 0 || rect.w < pictureWidth || rect.h < pictureHeight) return size;
+  if (rect.w % pictureWidth == 0 && rect.h % pictureHeight == 0) return size;
+  size.w = pictureWidth * ((rect.w + pictureWidth - 1) / pictureWidth);
+  size.h = pictureHeight * ((rect.h + pictureHeight - 1) / pictureHeight);
+  return size;
+}

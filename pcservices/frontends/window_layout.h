@@ -37,3 +37,11 @@ StartingWindow ChooseStartingWindow(int width, int height, int screenWidth, int 
 // it takes the largest whole multiple of its size that fits (or shrinks
 // keeping its shape when even one does not).
 ScreenRect PictureRect(int outputWidth, int outputHeight, int pictureWidth, int pictureHeight, bool aspect4by3);
+
+// Sharp scaling to a rect that is no whole multiple of the picture (4:3
+// stretches 400 lines to 540): the picture is first widened by whole
+// factors to this size, each pixel to the same number of pixels, and only
+// the last fraction is smoothed, so that all lines come out equally thick.
+// Zero sizes when the rect is a whole multiple of the picture, or smaller
+// than it, where whole pixels alone are sharp.
+ScreenRect SharpWideningSize(const ScreenRect& rect, int pictureWidth, int pictureHeight);

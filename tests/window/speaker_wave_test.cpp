@@ -108,4 +108,44 @@ TEST(SpeakerWave, StopAtTheEndOfTheStreamComesBeforeAStretch) {
   EXPECT_NEAR(MeasureTone(samples, kRate).lengthMs, 30.5, 0.7) << "the gap after the stop stays silent";
 }
 
+TEST(SpeakerWave, StartedLateTheStreamBeginsThere) {
+  SpeakerWave wave(kRate);
+  wave.StartAt(60'000 * kMs);  // sound allowed only a minute into the run
+  std::vector<int16_t> samples;
+  wave.ToneOn(60'010 * kMs, kPit500Hz);
+  wave.ToneOff(60'040 * kMs);
+  wave.RenderUntil(60'050 * kMs, samples);
+  EXPECT_EQ(samples.size(), static_cast<size_t>(50 * kRate / 1000)) << "only the 50 ms since the start";
+  ToneMeasure m = MeasureTone(samples, kRate);
+  EXPECT_NEAR(m.startMs, 10, 0.2);
+  EXPECT_NEAR(m.lengthMs, 30.5, 0.7);
+}
+
+TEST(SpeakerWave, QueueIsKeptNearItsTargetAndDrySpellsAreFilled) {
+  struct Case {
+    const char* name;
+    int queued;          // samples waiting on the device
+    bool toneSounding;   // a tone plays through the call
+    size_t expected;     // samples handed to the device for 10 ms of machine time
+  };
+  const int target = kRate * 4 / 100, tenMs = kRate / 100;
+  const Case cases[] = {
+      {"a device that ran dry is filled up to 40 ms, then the 10 ms", 0, true, size_t(target + tenMs)},
+      {"one about to run dry likewise", tenMs - 1, true, size_t(target - (tenMs - 1) + tenMs)},
+      {"a queue at its target gets the 10 ms", target, true, size_t(tenMs)},
+      {"a long queue of silence gets nothing more", kRate * 12 / 100 + 1, false, 0},
+      {"a long queue still gets a tone", kRate * 12 / 100 + 1, true, size_t(tenMs)},
+      {"silence at the target is queued", target, false, size_t(tenMs)},
+  };
+  for (const Case& c : cases) {
+    SpeakerWave wave(kRate);
+    std::vector<int16_t> samples;
+    if (c.toneSounding) wave.ToneOn(0, kPit500Hz);
+    wave.RenderUntil(10 * kMs, samples);
+    samples.clear();
+    wave.RenderForQueue(20 * kMs, c.queued, samples);
+    EXPECT_EQ(samples.size(), c.expected) << c.name;
+  }
+}
+
 }  // namespace

@@ -191,4 +191,24 @@ TEST(WindowLayout, FullScreenWhenTheWholeScreenHoldsALargerScale) {
   }
 }
 
+TEST(WindowLayout, SharpScalingWidensByWholeFactorsFirst) {
+  struct Case {
+    const char* name;
+    ScreenRect rect;
+    int pictureWidth, pictureHeight;
+    ScreenRect expected;  // the widened size; zero when whole pixels suffice
+  };
+  const Case cases[] = {
+      {"4:3 text at 720x540: lines doubled, then 800 smoothed to 540", {0, 0, 720, 540}, 720, 400, {0, 0, 720, 800}},
+      {"mode 13h at 720x540: 3x3, then smoothed", {0, 0, 720, 540}, 320, 200, {0, 0, 960, 600}},
+      {"4:3 text at 1440x1080", {240, 0, 1440, 1080}, 720, 400, {0, 0, 1440, 1200}},
+      {"a whole multiple needs no widening", {40, 0, 640, 400}, 320, 200, {0, 0, 0, 0}},
+      {"smaller than the picture needs none", {0, 100, 360, 200}, 720, 400, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    ScreenRect got = SharpWideningSize(c.rect, c.pictureWidth, c.pictureHeight);
+    EXPECT_EQ(got, c.expected) << c.name << ": got " << got.w << "x" << got.h;
+  }
+}
+
 }  // namespace

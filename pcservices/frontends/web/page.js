@@ -1,0 +1,559 @@
+// The page around the emulated PC: it starts a program's module (PROGRAM.js
+// and PROGRAM.wasm, built from the same sources as the native programs),
+// puts the pack into the machine's drive, gives the machine the user's
+// keys, draws its pictures on the canvas, plays its speaker through Web
+// Audio, and shows the final screen when the program ends.
+//
+// The machine's side (web.cpp) reaches this script through `Module.page`:
+// wait, nextKey, showPicture, audioQueuedSamples, audioPlay and takeShot.
+// Scripts reach the page through window.pcservices.
+'use strict';
+
+(() => {
+  const programs = ['artview', 'picintro', 'logointro'];
+  const params = new URLSearchParams(location.search);
+  let program = programs.includes(params.get('program')) ? params.get('program') : 'artview';
+  // The address's settings, as the machine reads them from its environment.
+  const settingNames = {
+    speed: 'PCSERVICES_SPEED',
+    heap_kb: 'PCSERVICES_HEAP_KB',
+    limit_ms: 'PCSERVICES_LIMIT_MS',
+    scale: 'PCSERVICES_SCALE',
+    aspect: 'PCSERVICES_ASPECT',
+    filter: 'PCSERVICES_FILTER',
+    dots: 'PCSERVICES_DOTS',
+  };
+  // Must agree with PackedKey in web.cpp and WebModifier in web_keys.h.
+  const kPackedFullScreen = 0x20000;
+  const kModifiers = { shift: 1, ctrl: 2, alt: 4, meta: 8, altGraph: 16 };
+  const kDrive = '/drive';
+  const kScenarioPath = '/page/scenario';
+  const kTracePath = '/page/trace';
+  // A display frame's half at 60 Hz: a program whose time comes within it
+  // runs in this frame.
+  const kHalfFrameMs = 8;
+  // Where the page is not drawn (a hidden tab), no frame comes: the program
+  // runs on a timer this much later.
+  const kUndrawnPageWaitMs = 100;
+
+  const stage = document.getElementById('stage');
+  const canvas = document.getElementById('screen');
+  const screen = canvas.getContext('2d', { alpha: false });
+  const ended = document.getElementById('ended');
+  const finalScreen = document.getElementById('final-screen');
+  const exitStatus = document.getElementById('exit-status');
+  const runAgain = document.getElementById('run-again');
+  // The picture as the machine made it, unscaled, to be widened from.
+  const picture = document.createElement('canvas');
+  const pictureContext = picture.getContext('2d', { alpha: false });
+  let pictureData = null;
+
+  function showProgram() {
+    for (const link of document.querySelectorAll('nav a')) {
+      if (link.dataset.program === program) link.setAttribute('aria-current', 'page');
+      else link.removeAttribute('aria-current');
+    }
+    document.title = `${program} - the VELTiX art pack`;
+  }
+  showProgram();
+
+  // ---- The run: one module instance from start to end.
+
+  let compiled = null;   // the program's WebAssembly module, compiled once
+  let scenarioText = null;
+  let demoPack = null;   // [{path, data}]
+  let droppedPack = null;
+  let run = null;        // the current run
+  let drawPending = false;
+  let layout = null;       // where the picture goes, from the machine's side
+  let layoutNeeded = true;
+  let lastModule = null;   // the module that gave the layout
+
+  const api = {
+    get program() {
+      return program;
+    },
+    state: 'loading',    // 'running', then 'ended'
+    exitCode: null,
+    firstFrameMs: null,  // performance.now() when the first picture was drawn
+    shots: {},           // the shots of the scenario's shot steps, by name
+    finalScreen: '',     // the final text screen, as the page shows it
+    errors: [],          // the program's lines on standard error
+    // The shot of what the canvas shows now.
+    shot() {
+      if (!run || !run.module) return null;
+      drawNow();
+      run.module._WebTakeShot();
+      return run.lastShot;
+    },
+    // The machine's trace lines (`T mode M`, `T tone HZ`, `T exit CODE` ...).
+    get trace() {
+      if (!run || !run.module) return [];
+      try {
+        return run.module.FS.readFile(kTracePath, { encoding: 'utf8' }).split('\n').filter(line => line !== '');
+      } catch (error) {
+        return [];
+      }
+    },
+    run: () => startRun(),
+  };
+  window.pcservices = api;
+
+  function newRun() {
+    return {
+      module: null,
+      keys: [],
+      wake: null,
+      timer: 0,
+      frame: 0,
+      output: [],
+      lastShot: null,
+      audioOutput: null,
+      alive: true,
+      ending: false,
+    };
+  }
+
+  // What the machine's side calls, for one run. A run that was replaced
+  // (a drop, run again) is never resumed: its calls do nothing.
+  function pageOf(thisRun) {
+    return {
+      // The program waits; the picture it left is drawn now, in this turn.
+      // An idle program waits for its time or a key. A running one, held
+      // back to the wall clock, waits for the display's frame in which its
+      // time comes: it runs once a frame, just before the frame is shown
+      // (and, where the page is not drawn, on a timer).
+      wait(untilMs, wakeOnInput) {
+        drawNow();
+        return new Promise(resolve => {
+          if (!thisRun.alive) return;
+          const finish = () => {
+            clearTimeout(thisRun.timer);
+            cancelAnimationFrame(thisRun.frame);
+            thisRun.timer = thisRun.frame = 0;
+            thisRun.wake = null;
+            resolve();
+          };
+          const delay = Math.max(0, untilMs - performance.now());
+          if (wakeOnInput) {
+            thisRun.wake = finish;
+            if (thisRun.keys.length > 0) finish();
+            else thisRun.timer = setTimeout(finish, delay);
+            return;
+          }
+          const frame = now => {
+            if (now >= untilMs - kHalfFrameMs) finish();
+            else thisRun.frame = requestAnimationFrame(frame);
+          };
+          thisRun.frame = requestAnimationFrame(frame);
+          thisRun.timer = setTimeout(finish, delay + kUndrawnPageWaitMs);
+        });
+      },
+      nextKey() {
+        return thisRun.keys.length > 0 ? thisRun.keys.shift() : -1;
+      },
+      showPicture(rgba, width, height) {
+        if (!thisRun.alive) return;
+        if (!pictureData || pictureData.width !== width || pictureData.height !== height) {
+          pictureData = new ImageData(width, height);
+          picture.width = width;
+          picture.height = height;
+          layoutNeeded = true;
+        }
+        pictureData.data.set(rgba);
+        drawPending = true;
+      },
+      audioQueuedSamples(sampleRate) {
+        if (!thisRun.alive || !audio || audio.context.state !== 'running') return -1;
+        if (!thisRun.audioOutput) {
+          thisRun.audioOutput = audio.context.createGain();
+          thisRun.audioOutput.connect(audio.context.destination);
+        }
+        return Math.max(0, Math.round((audio.nextTime - audio.context.currentTime) * sampleRate));
+      },
+      audioPlay(samples, sampleRate) {
+        if (!thisRun.alive || !thisRun.audioOutput || samples.length === 0) return;
+        const context = audio.context;
+        const buffer = context.createBuffer(1, samples.length, sampleRate);
+        const channel = buffer.getChannelData(0);
+        for (let i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
+        const source = context.createBufferSource();
+        source.buffer = buffer;
+        source.connect(thisRun.audioOutput);
+        const start = Math.max(audio.nextTime, context.currentTime);
+        source.start(start);
+        audio.nextTime = start + samples.length / sampleRate;
+      },
+      programEnds() {
+        thisRun.ending = true;
+      },
+      takeShot(name, text, cells, rgba, width, height) {
+        const newline = text.indexOf('\n');
+        const shot = { line: text.slice(0, newline), text: text.slice(newline + 1), width, height, rgba, cells };
+        if (name === '') thisRun.lastShot = shot;
+        else api.shots[name] = shot;
+      },
+    };
+  }
+
+  function stopRun() {
+    if (!run) return;
+    run.alive = false;
+    clearTimeout(run.timer);
+    cancelAnimationFrame(run.frame);
+    if (run.audioOutput) run.audioOutput.disconnect();
+    run = null;
+  }
+
+  async function startRun() {
+    stopRun();
+    const thisRun = newRun();
+    run = thisRun;
+    api.state = 'loading';
+    api.exitCode = null;
+    api.shots = {};
+    api.finalScreen = '';
+    api.errors = [];
+    ended.hidden = true;
+    let module;
+    try {
+      await loadProgram();
+      const pack = program === 'artview' ? droppedPack || demoPack : [];
+      module = await createPcProgram({
+        page: pageOf(thisRun),
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(compiled, imports).then(instance => receive(instance));
+          return {};
+        },
+        preRun: [module => prepareMachine(module, pack)],
+        print: line => thisRun.output.push(line),
+        printErr: line => {
+          if (thisRun.alive) api.errors.push(line);
+        },
+        // The program's end: exit() comes here with its exit code.
+        quit(code, toThrow) {
+          if (thisRun.alive && thisRun.ending) endRun(thisRun, code);
+          throw toThrow;
+        },
+      });
+    } catch (error) {
+      if (thisRun !== run) return;
+      api.errors.push(String(error && error.message || error));
+      endRun(thisRun, null);
+      return;
+    }
+    if (thisRun !== run) return;
+    thisRun.module = module;
+    if (api.state === 'loading') api.state = 'running';
+    layoutNeeded = true;
+    canvas.focus();
+  }
+
+  async function loadProgram() {
+    const loads = [];
+    if (!compiled) {
+      loads.push(new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = `${program}.js`;
+        script.onload = resolve;
+        script.onerror = () => reject(new Error(`${program}.js cannot be loaded`));
+        document.head.appendChild(script);
+      }));
+      loads.push(fetchOk(`${program}.wasm`).then(response => WebAssembly.compileStreaming(response))
+        .then(module => { compiled = module; }));
+    }
+    if (program === 'artview' && !demoPack) loads.push(loadDemoPack().then(pack => { demoPack = pack; }));
+    if (scenarioText === null) loads.push(loadScenario().then(text => { scenarioText = text; }));
+    await Promise.all(loads);
+  }
+
+  async function fetchOk(url) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${url} cannot be loaded (${response.status})`);
+    return response;
+  }
+
+  async function loadDemoPack() {
+    const names = await (await fetchOk('pack/files.json')).json();
+    return Promise.all(names.map(async name => ({
+      path: name,
+      data: new Uint8Array(await (await fetchOk(`pack/${name}`)).arrayBuffer()),
+    })));
+  }
+
+  // ?script= holds a scenario (any value with a line break or a space), or
+  // names a file of the site that holds one.
+  async function loadScenario() {
+    const value = params.get('script');
+    if (value === null || value === '') return '';
+    if (/[\n ]/.test(value)) return value;
+    return (await fetchOk(value)).text();
+  }
+
+  function prepareMachine(module, pack) {
+    const FS = module.FS;
+    FS.mkdir(kDrive);
+    for (const file of pack) {
+      const parts = file.path.split('/').filter(part => part !== '' && part !== '.' && part !== '..');
+      let folder = kDrive;
+      for (const part of parts.slice(0, -1)) {
+        folder += '/' + part;
+        if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
+      }
+      if (parts.length > 0) FS.writeFile(`${folder}/${parts[parts.length - 1]}`, file.data);
+    }
+    FS.mkdir('/page');
+    for (const [parameter, variable] of Object.entries(settingNames)) {
+      if (params.has(parameter)) module.ENV[variable] = params.get(parameter);
+    }
+    if (scenarioText !== '') {
+      FS.writeFile(kScenarioPath, scenarioText);
+      module.ENV.PCSERVICES_SCRIPT = kScenarioPath;
+    }
+  }
+
+  function endRun(thisRun, code) {
+    drawNow();
+    api.exitCode = code;
+    api.state = 'ended';
+    thisRun.keys = [];
+    api.finalScreen = thisRun.output.join('\n').replace(/\x1b\[[0-9;]*m/g, '');
+    finalScreen.innerHTML = thisRun.output.map(colouredLine).join('\n');
+    const errors = api.errors.length > 0 ? ` ${api.errors.join(' ')}` : '';
+    exitStatus.textContent = code === null ? `${program} could not start:${errors}`
+                                           : `${program} ended with exit code ${code}.${errors}`;
+    ended.hidden = false;
+    // The final screen and the way to run again are on the page.
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    layoutNeeded = true;
+    runAgain.focus();
+  }
+
+  // The final screen's lines come in 24-bit colour (ESC[0;38;2;R;G;B;48;2;R;G;Bm,
+  // with 5; for blinking text); the page shows them as coloured text.
+  function colouredLine(line) {
+    let html = '';
+    let open = false;
+    for (const part of line.split(/(\x1b\[[0-9;]*m)/)) {
+      const sgr = /^\x1b\[([0-9;]*)m$/.exec(part);
+      if (!sgr) {
+        html += part.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+        continue;
+      }
+      if (open) html += '</span>';
+      open = false;
+      const codes = sgr[1].split(';').map(Number);
+      const fg = codes.indexOf(38), bg = codes.indexOf(48);
+      if (fg < 0 || bg < 0) continue;
+      const rgb = at => `rgb(${codes[at + 2]},${codes[at + 3]},${codes[at + 4]})`;
+      html += `<span${codes.includes(5) ? ' class="blink"' : ''} style="color:${rgb(fg)};background:${rgb(bg)}">`;
+      open = true;
+    }
+    return open ? html + '</span>' : html;
+  }
+
+  window.addEventListener('unhandledrejection', event => {
+    // exit() ends the program's stack by throwing; that is its way out.
+    if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
+  });
+
+  runAgain.addEventListener('click', () => startRun());
+
+  // ---- The picture.
+
+  function computeLayout(module) {
+    const ratio = window.devicePixelRatio || 1;
+    const full = document.fullscreenElement === stage;
+    const width = full ? window.innerWidth : document.documentElement.clientWidth - 16;
+    const height = full ? window.innerHeight
+                        : window.innerHeight - document.querySelector('header').offsetHeight -
+                              document.getElementById('hint').offsetHeight - 16;
+    const pointer = module._WebLayout(Math.round(width * ratio), Math.round(height * ratio), full ? 1 : 0,
+                                      picture.width, picture.height) >> 2;
+    const [boxWidth, boxHeight, x, y, w, h, widenedWidth, widenedHeight] =
+        Array.from(module.HEAP32.subarray(pointer, pointer + 8));
+    return { ratio, boxWidth, boxHeight, x, y, w, h, widenedWidth, widenedHeight };
+  }
+
+  // The stage is the picture's box, black where the picture leaves room;
+  // the canvas lies on it at the picture's rect. The canvas holds the
+  // picture's own pixels, or for sharp scaling at an uneven scale the
+  // picture widened by whole factors, and the browser scales it to the
+  // rect: in whole pixels at whole factors, else smoothing only the last
+  // fraction.
+  function placeCanvas() {
+    const { ratio } = layout;
+    const widen = layout.widenedWidth > 0;
+    const width = widen ? layout.widenedWidth : pictureData.width;
+    const height = widen ? layout.widenedHeight : pictureData.height;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    stage.style.width = `${layout.boxWidth / ratio}px`;
+    stage.style.height = `${layout.boxHeight / ratio}px`;
+    canvas.style.left = `${layout.x / ratio}px`;
+    canvas.style.top = `${layout.y / ratio}px`;
+    canvas.style.width = `${layout.w / ratio}px`;
+    canvas.style.height = `${layout.h / ratio}px`;
+    canvas.style.imageRendering = layout.widenedWidth === 0 ? 'pixelated' : 'auto';
+  }
+
+  function drawNow() {
+    if (!pictureData) return;
+    const module = run && run.module || lastModule;
+    let placed = false;
+    if (module && (layoutNeeded || !layout)) {
+      layout = computeLayout(module);
+      lastModule = module;
+      layoutNeeded = false;
+      placeCanvas();
+      placed = true;
+    }
+    if (!layout || (!drawPending && !placed)) return;
+    drawPending = false;
+    if (layout.widenedWidth > 0) {
+      pictureContext.putImageData(pictureData, 0, 0);
+      screen.imageSmoothingEnabled = false;
+      screen.drawImage(picture, 0, 0, canvas.width, canvas.height);
+    } else {
+      screen.putImageData(pictureData, 0, 0);
+    }
+    if (api.firstFrameMs === null) api.firstFrameMs = performance.now();
+  }
+
+  function relayout() {
+    layoutNeeded = true;
+    drawNow();
+  }
+  window.addEventListener('resize', relayout);
+  document.addEventListener('fullscreenchange', relayout);
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else stage.requestFullscreen().catch(() => {});
+    canvas.focus();
+  }
+  document.getElementById('full-screen').addEventListener('click', toggleFullScreen);
+
+  // ---- Keys: the canvas gives the machine its keys while it has the focus.
+
+  function modifiersOf(event) {
+    return (event.shiftKey ? kModifiers.shift : 0) | (event.ctrlKey ? kModifiers.ctrl : 0) |
+           (event.altKey ? kModifiers.alt : 0) | (event.metaKey ? kModifiers.meta : 0) |
+           (event.getModifierState && event.getModifierState('AltGraph') ? kModifiers.altGraph : 0);
+  }
+
+  canvas.addEventListener('keydown', event => {
+    const module = run && run.module;
+    if (!module || api.state !== 'running' || event.isComposing) return;
+    module.stringToUTF8(event.code || '', module._WebKeyEventCode(), 64);
+    module.stringToUTF8(event.key || '', module._WebKeyEventKey(), 64);
+    const packed = module._WebKeyOfEvent(modifiersOf(event));
+    if (packed < 0) return;
+    event.preventDefault();
+    if (packed === kPackedFullScreen) {
+      toggleFullScreen();
+      return;
+    }
+    run.keys.push(packed);
+    if (run.wake) run.wake();
+  });
+  canvas.addEventListener('pointerdown', () => canvas.focus());
+
+  // ---- Sound: browsers play only after the user's first key or click;
+  // until then the programs run silently, as without an audio device.
+
+  let audio = null;  // {context, nextTime}
+  function startAudio() {
+    if (audio) {
+      if (audio.context.state === 'suspended') audio.context.resume().catch(() => {});
+      return;
+    }
+    try {
+      let context;
+      try {
+        context = new AudioContext({ sampleRate: 48000 });
+      } catch (error) {
+        context = new AudioContext();
+      }
+      audio = { context, nextTime: 0 };
+      context.resume().catch(() => {});
+    } catch (error) {
+      audio = null;
+    }
+  }
+  window.addEventListener('keydown', startAudio, true);
+  window.addEventListener('pointerdown', startAudio, true);
+
+  // ---- A dropped pack: a folder, or several files and folders, written
+  // into a fresh drive; artview starts there.
+
+  document.addEventListener('dragover', event => {
+    event.preventDefault();
+    document.body.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', event => {
+    if (event.relatedTarget === null) document.body.classList.remove('dropping');
+  });
+  document.addEventListener('drop', async event => {
+    event.preventDefault();
+    document.body.classList.remove('dropping');
+    const files = await droppedFiles(event.dataTransfer);
+    if (files.length === 0) return;
+    droppedPack = files;
+    if (program !== 'artview') {
+      // The intros read no files: the pack is artview's.
+      stopRun();
+      program = 'artview';
+      compiled = null;
+      params.set('program', program);
+      history.replaceState(null, '', `?${params}`);
+      showProgram();
+    }
+    startRun();
+  });
+
+  async function droppedFiles(dataTransfer) {
+    const entries = Array.from(dataTransfer.items || [])
+        .map(item => item.webkitGetAsEntry ? item.webkitGetAsEntry() : null)
+        .filter(entry => entry !== null);
+    if (entries.length === 0) {
+      return Promise.all(Array.from(dataTransfer.files).map(async file => ({
+        path: file.name, data: new Uint8Array(await file.arrayBuffer()) })));
+    }
+    // A folder dropped alone is the pack; its files are the drive's.
+    const roots = entries.length === 1 && entries[0].isDirectory ? await folderEntries(entries[0]) : entries;
+    const files = [];
+    for (const root of roots) await collect(root, '', files);
+    return files;
+  }
+
+  function folderEntries(folder) {
+    const reader = folder.createReader();
+    const all = [];
+    return new Promise((resolve, reject) => {
+      const more = () => reader.readEntries(batch => {
+        if (batch.length === 0) {
+          resolve(all);
+          return;
+        }
+        all.push(...batch);
+        more();
+      }, reject);
+      more();
+    });
+  }
+
+  async function collect(entry, prefix, files) {
+    if (entry.isFile) {
+      const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
+      files.push({ path: prefix + entry.name, data: new Uint8Array(await file.arrayBuffer()) });
+    } else if (entry.isDirectory) {
+      for (const child of await folderEntries(entry)) await collect(child, `${prefix}${entry.name}/`, files);
+    }
+  }
+
+  canvas.focus();
+  startRun();
+})();

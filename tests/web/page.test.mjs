@@ -1,0 +1,358 @@
+// The page in Debian's headless Chromium against the site served on the
+// loopback address: the three programs as a user runs them, compared with
+// what the headless machine shows in the same states.
+//
+//   node --test tests/web/page.test.mjs
+// ARTPACK_SITE names the site (build-web/site), ARTPACK_BUILD the native
+// build whose headless programs make the reference shots (build).
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { launchBrowser } from './browser.mjs';
+import { serveSite } from '../../tools/web/serve_site.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const site = path.resolve(process.env.ARTPACK_SITE || path.join(root, 'build-web/site'));
+const build = path.resolve(process.env.ARTPACK_BUILD || path.join(root, 'build'));
+const viewerData = path.join(root, 'tests/viewer/data');
+const expected = path.join(viewerData, 'expected');
+
+let browser;
+let server;
+let siteUrl;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, 'index.html')), `no site in ${site}: build the site target first`);
+  // The viewer's scenarios are served beside the site, as a user's own
+  // scenario files would be.
+  ({ server, url: siteUrl } = await serveSite(site, { mounts: { '/scenarios/': viewerData } }));
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// A page of the site; it fails the test on any error of its script.
+async function openPage(query) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', error => page.errors.push(error.message));
+  await page.goto(`${siteUrl}${query}`);
+  await page.waitForFunction(() => window.pcservices && window.pcservices.state === 'running');
+  return page;
+}
+
+async function closePage(page) {
+  assert.deepEqual(page.errors, [], 'the page raised no error');
+  await page.close();
+}
+
+// Runs a program of the native build headless on a scenario in a folder of
+// its own (a copy of the given files), and gives its shots and output.
+function runHeadless(program, scenario, files = {}) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'artpack-headless-'));
+  try {
+    for (const [name, data] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), data);
+    const stdout = execFileSync(path.join(build, program, program), {
+      cwd: folder, input: scenario, encoding: 'utf8',
+      env: { ...process.env, PCSERVICES_DISPLAY: 'headless', PCSERVICES_OUT: folder },
+    });
+    const shots = {};
+    for (const file of fs.readdirSync(folder).filter(name => name.endsWith('.cells'))) {
+      const name = file.slice(0, -'.cells'.length);
+      shots[name] = {
+        cells: fs.readFileSync(path.join(folder, file)),
+        png: fs.readFileSync(path.join(folder, `${name}.png`)),
+      };
+    }
+    return { stdout, shots };
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+function demoPackFiles() {
+  const files = {};
+  const pack = path.join(root, 'pack');
+  for (const name of fs.readdirSync(pack)) files[name] = fs.readFileSync(path.join(pack, name));
+  return files;
+}
+
+// In the page: bytes to and from base64, the canvas's pixels, a PNG decoded
+// as it was written.
+const pageHelpers = () => {
+  window.toBase64 = bytes => {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  };
+  window.fromBase64 = text => Uint8Array.from(atob(text), c => c.charCodeAt(0));
+  window.canvasPixels = () => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    return { width: canvas.width, height: canvas.height, rgba: new Uint8Array(data.buffer) };
+  };
+  window.decodePng = async base64 => {
+    const bitmap = await createImageBitmap(new Blob([fromBase64(base64)], { type: 'image/png' }),
+                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return { width: bitmap.width, height: bitmap.height,
+             rgba: new Uint8Array(context.getImageData(0, 0, bitmap.width, bitmap.height).data.buffer) };
+  };
+  window.sameBytes = (a, b) => a.length === b.length && a.every((value, i) => value === b[i]);
+};
+
+async function withHelpers(page) {
+  await page.evaluate(pageHelpers);
+  return page;
+}
+
+// Waits until the machine's screen holds exactly these cells.
+async function waitForCells(page, cells, what) {
+  try {
+    await page.waitForFunction(expectedCells => {
+      const shot = window.pcservices.shot();
+      return shot !== null && window.sameBytes(shot.cells, window.fromBase64(expectedCells));
+    }, { timeout: 10000, polling: 50 }, cells.toString('base64'));
+  } catch (error) {
+    const line = await page.evaluate(() => window.pcservices.shot().line);
+    assert.fail(`${what}: the screen never held the expected cells (now: ${line})`);
+  }
+}
+
+// Waits until the canvas shows exactly the picture of the PNG: the cursor
+// and blinking text may need their phase to come round.
+async function waitForCanvasToShow(page, png, what) {
+  const matched = await page.evaluate(async base64 => {
+    const picture = await window.decodePng(base64);
+    for (const end = performance.now() + 3000; performance.now() < end;) {
+      window.pcservices.shot();  // draws what the machine shows now
+      const canvas = window.canvasPixels();
+      if (canvas.width === picture.width && canvas.height === picture.height &&
+          window.sameBytes(canvas.rgba, picture.rgba)) return true;
+      await new Promise(resolve => setTimeout(resolve, 20));
+    }
+    return false;
+  }, png.toString('base64'));
+  assert.ok(matched, `${what}: the canvas shows the headless shot pixel for pixel`);
+}
+
+async function waitForEnd(page) {
+  await page.waitForFunction(() => window.pcservices.state === 'ended', { timeout: 10000 });
+  return page.evaluate(() => ({ exitCode: window.pcservices.exitCode, trace: window.pcservices.trace,
+                                finalScreen: window.pcservices.finalScreen, errors: window.pcservices.errors }));
+}
+
+const traceTimeMs = line => Number(line.split(' ')[0]);
+
+test('artview on the demo pack: each screen as the headless machine shows it, the beeps, the closing screen',
+     async () => {
+  const page = await withHelpers(await openPage('?program=artview&scale=1&aspect=off'));
+  const states = [
+    ['tour-opener', []],
+    ['tour-menu', ['ArrowDown']],
+    ['tour-on-sunset', ['ArrowDown', 'ArrowDown', 'ArrowDown']],
+    ['tour-sunset', ['Enter']],          // the piece drawn in fast display
+    ['tour-after-sunset', ['Enter']],    // back to the menu
+    ['tour-top', ['ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp']],
+  ];
+  for (const [state, keys] of states) {
+    for (const key of keys) await page.keyboard.press(key);
+    await waitForCells(page, fs.readFileSync(path.join(expected, `${state}.cells`)), state);
+    await waitForCanvasToShow(page, fs.readFileSync(path.join(expected, `${state}.png`)), state);
+  }
+
+  // S and F switch the display with their beeps, as speaker events.
+  for (const [key, hz] of [['s', 500], ['f', 2000]]) {
+    const before = (await page.evaluate(() => window.pcservices.trace)).length;
+    await page.keyboard.press(key);
+    await page.waitForFunction(count => window.pcservices.trace.length >= count + 2, {}, before);
+    const [on, off] = (await page.evaluate(() => window.pcservices.trace)).slice(before, before + 2);
+    assert.match(on, new RegExp(` tone ${hz}$`), `${key} sounds ${hz} Hz`);
+    assert.match(off, / tone off$/);
+    assert.ok(Math.abs(traceTimeMs(off) - traceTimeMs(on) - 30) < 0.1, `${key}'s beep lasts 30 ms: ${on}, ${off}`);
+  }
+
+  const closing = runHeadless('artview', 'idle\nkey Space\nidle\nkey q\nwait 1000\nshot end\n', demoPackFiles());
+  await page.keyboard.press('q');
+  const end = await waitForEnd(page);
+  assert.equal(end.exitCode, 0);
+  assert.equal(end.finalScreen + '\n', closing.stdout, 'the final text screen is the one the shell would show');
+  assert.ok(await page.$eval('#ended', section => !section.hidden), 'the page offers to run it again');
+  // The canvas keeps the closing screen, its cursor as it stood at the end.
+  await waitForCells(page, closing.shots.end.cells, 'the closing screen');
+  assert.ok(await page.evaluate(() => window.sameBytes(window.pcservices.shot().rgba, window.canvasPixels().rgba)),
+            'the canvas shows the closing screen');
+  await closePage(page);
+});
+
+test('?script= names a scenario file of the site, followed in real time, its shots as the headless ones',
+     async () => {
+  // The tour takes the machine some 50 ms: the run may have ended before
+  // the page is first looked at.
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', error => page.errors.push(error.message));
+  await page.goto(`${siteUrl}?program=artview&script=scenarios/tour.scenario`);
+  const end = await waitForEnd(page);
+  assert.equal(end.exitCode, 0, 'the tour ends with q');
+  const names = fs.readdirSync(expected).filter(name => name.startsWith('tour-') && name.endsWith('.cells'));
+  assert.equal(names.length, 6);
+  for (const file of names) {
+    const name = file.slice(0, -'.cells'.length);
+    const cells = await page.evaluate(shot => {
+      const taken = window.pcservices.shots[shot];
+      return taken ? Array.from(taken.cells) : null;
+    }, name);
+    assert.ok(cells !== null, `the shot ${name} was taken`);
+    assert.deepEqual(Buffer.from(cells), fs.readFileSync(path.join(expected, file)), name);
+  }
+  await closePage(page);
+});
+
+for (const program of ['picintro', 'logointro']) {
+  test(`${program}: a mid-animation picture the headless machine also makes; a key ends it in text mode`,
+       async () => {
+    const scenario = 'wait 1500\nshot mid\n';
+    const reference = runHeadless(program, `${scenario}key q\n`).shots.mid;
+    const page = await withHelpers(await openPage(
+        `?program=${program}&scale=1&aspect=off&script=${encodeURIComponent(scenario)}`));
+    await page.waitForFunction(() => window.pcservices.shots.mid !== undefined, { timeout: 10000 });
+    const mid = await page.evaluate(async png => {
+      const shot = window.pcservices.shots.mid;
+      const picture = await window.decodePng(png);
+      return { line: shot.line, cells: window.toBase64(shot.cells),
+               samePicture: window.sameBytes(shot.rgba, picture.rgba) };
+    }, reference.png.toString('base64'));
+    assert.match(mid.line, /^mode 19 time 15\d\d\.\d{3} /);
+    assert.ok(Buffer.from(mid.cells, 'base64').equals(reference.cells),
+              'the frame buffer and the palette are those of the headless run at the same machine time');
+    assert.ok(mid.samePicture, 'and so is the picture');
+
+    // The canvas holds what the machine shows (320x200, doubled by the browser).
+    const shown = await page.evaluate(() => {
+      const shot = window.pcservices.shot();
+      const canvas = window.canvasPixels();
+      return { width: canvas.width, height: canvas.height, same: window.sameBytes(shot.rgba, canvas.rgba),
+               mode: shot.line.split(' ')[1] };
+    });
+    assert.deepEqual(shown, { width: 320, height: 200, same: true, mode: '19' });
+
+    await page.keyboard.press('q');
+    const end = await waitForEnd(page);
+    assert.equal(end.exitCode, 0);
+    assert.match(end.trace.at(-1), / exit 0 0x1071$/, 'the key that ended it stays waiting');
+    assert.match(await page.evaluate(() => window.pcservices.shot().line), /^mode 3 /);
+    await closePage(page);
+  });
+}
+
+test('keys: KeyboardEvents become the BIOS key words the window gives; the browser keeps its shortcuts',
+     async () => {
+  // [code, key, modifiers, key word or null]; each batch ends logointro,
+  // which leaves every key waiting for the next program.
+  const batches = [[
+    ['KeyA', 'a', {}, 0x1E61], ['KeyA', 'A', { shiftKey: true }, 0x1E41], ['Digit5', '5', {}, 0x0635],
+    ['Space', ' ', {}, 0x3920], ['Enter', 'Enter', {}, 0x1C0D], ['Escape', 'Escape', {}, 0x011B],
+    ['ArrowUp', 'ArrowUp', {}, 0x4800], ['Numpad2', 'ArrowDown', {}, 0x5000], ['Numpad8', '8', {}, 0x0938],
+    ['PageDown', 'PageDown', {}, 0x5100], ['Delete', 'Delete', {}, 0x5300], ['F1', 'F1', {}, 0x3B00],
+    ['F10', 'F10', { shiftKey: true }, 0x5D00], ['Tab', 'Tab', { shiftKey: true }, 0x0F00],
+    ['Backspace', 'Backspace', {}, 0x0E08],
+    ['KeyW', 'w', { ctrlKey: true }, null], ['KeyT', 't', { ctrlKey: true }, null],
+    ['Tab', 'Tab', { ctrlKey: true }, null], ['KeyI', 'I', { ctrlKey: true, shiftKey: true }, null],
+    ['KeyC', 'c', { metaKey: true }, null], ['F5', 'F5', {}, null], ['ArrowLeft', 'ArrowLeft', { altKey: true }, null],
+    ['ShiftLeft', 'Shift', { shiftKey: true }, null], ['Quote', 'Dead', {}, null],
+    ['Enter', 'Enter', { altKey: true }, null],  // full screen, for the page only
+  ], [
+    ['KeyC', 'c', { ctrlKey: true }, 0x2E03], ['KeyX', 'x', { altKey: true }, 0x2D00],
+    ['Digit1', '1', { altKey: true }, 0x7800], ['ArrowLeft', 'ArrowLeft', { ctrlKey: true }, 0x7300],
+    ['Home', 'Home', {}, 0x4700], ['End', 'End', { ctrlKey: true }, 0x7500],
+    ['F12', 'F12', { shiftKey: true }, 0x8800], ['Enter', 'Enter', { ctrlKey: true }, 0x1C0A],
+    ['Digit2', '@', { ctrlKey: true, altKey: true }, 0x0340],  // AltGr (as Ctrl+Alt) +2 on a German layout types @
+    ['KeyE', 'é', {}, 0x0082], ['Pause', 'Cancel', { ctrlKey: true }, 'break'],  // Ctrl-Break: its all-zero word
+  ]];
+  const page = await openPage('?program=logointro');
+  for (const [index, batch] of batches.entries()) {
+    if (index > 0) {
+      await page.click('#run-again');
+      await page.waitForFunction(() => window.pcservices.state === 'running');
+    }
+    await page.waitForFunction(() => window.pcservices.trace.some(line => line.endsWith(' mode 19')));
+    const prevented = await page.evaluate(events => {
+      const canvas = document.getElementById('screen');
+      canvas.focus();
+      return events.map(([code, key, modifiers]) =>
+        !canvas.dispatchEvent(new KeyboardEvent('keydown',
+                                                { code, key, ...modifiers, bubbles: true, cancelable: true })));
+    }, batch);
+    if (index === 0) {
+      assert.ok(await page.evaluate(() => document.fullscreenElement === document.getElementById('stage')),
+                'Alt+Enter shows the picture full screen');
+    }
+    const end = await waitForEnd(page);
+    assert.ok(await page.evaluate(() => document.fullscreenElement === null), 'the end leaves full screen');
+    const words = (end.trace.at(-1).match(/0x[0-9A-F]{4}/g) || []).map(word => Number(word));
+    const expectedWords = batch.filter(event => event[3] !== null).map(event => (event[3] === 'break' ? 0 : event[3]));
+    assert.deepEqual(words.map(w => w.toString(16)), expectedWords.map(w => w.toString(16)),
+                     `batch ${index + 1}: the key words left waiting, in order`);
+    batch.forEach(([code, key, modifiers, word], i) => {
+      const theBrowsers = word === null && !(code === 'Enter' && modifiers.altKey) && key !== 'Shift' && key !== 'Dead';
+      if (theBrowsers) assert.equal(prevented[i], false, `${code} ${JSON.stringify(modifiers)} stays the browser's`);
+      if (word !== null) assert.equal(prevented[i], true, `${code} ${JSON.stringify(modifiers)} goes to the machine`);
+    });
+  }
+  await closePage(page);
+});
+
+test('a pack\'s folder dropped on an intro\'s page, with lower-case names, is viewed by artview', async () => {
+  const files = {
+    'config.dat':
+        'My own pack\r\n#B\r\n,~~~ dropped ~~~\r\nfirst.ans,The first piece\r\nsecond.ans,The second piece\r\n\x1a',
+    'first.ans': '\x1b[1;33mHello from the first piece\x1b[0m\r\n\x1a',
+    'second.ans': '\x1b[2J\x1b[12;30H\x1b[44;37mHello from the second piece\x1b[0m\x1a',
+  };
+  const tour = 'idle\nshot opener\nkey Space\nidle\nshot menu\nkey Down Down Enter\nidle\nshot piece\nkey Esc\nidle\nkey q\n';
+  const reference = runHeadless('artview', tour, files);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'artpack-dropped-'));
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), text, 'latin1');
+  try {
+    const page = await withHelpers(await openPage('?program=picintro&scale=1&aspect=off'));
+    // A real drag of the folder from outside the browser, as a user drops it.
+    const session = await page.createCDPSession();
+    const data = { items: [], files: [folder], dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop'])
+      await session.send('Input.dispatchDragEvent', { type, x: 360, y: 300, data });
+    // Without an opening screen of its own the pack opens on the viewer's
+    // fallback, which the demo pack never shows.
+    await waitForCells(page, reference.shots.opener.cells, 'the dropped pack\'s opening');
+    assert.equal(await page.evaluate(() => `${window.pcservices.program} ${location.search}`),
+                 'artview ?program=artview&scale=1&aspect=off');
+    await page.keyboard.press('Space');
+    await waitForCells(page, reference.shots.menu.cells, 'the menu of the dropped pack');
+    for (const key of ['ArrowDown', 'ArrowDown', 'Enter']) await page.keyboard.press(key);
+    await waitForCells(page, reference.shots.piece.cells, 'its second piece');
+    await waitForCanvasToShow(page, reference.shots.piece.png, 'its second piece');
+    assert.match(await page.evaluate(() => window.pcservices.shot().text), /Hello from the second piece/);
+    await closePage(page);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+test('a scenario that is no scenario: the page says so and the run ends with 125', async () => {
+  const page = await browser.newPage();
+  await page.goto(`${siteUrl}?program=picintro&script=${encodeURIComponent('wait soon\n')}`);
+  const end = await waitForEnd(page);
+  assert.equal(end.exitCode, 125);
+  assert.match(end.errors.join('\n'), /scenario line 1/);
+  assert.match(await page.$eval('#exit-status', status => status.textContent), /exit code 125/);
+  await page.close();
+});
