@@ -25,6 +25,7 @@
 #include "pcservices/frontends/frontend.h"
 #include "pcservices/frontends/pacer.h"
 #include "pcservices/frontends/speaker_wave.h"
+#include "pcservices/frontends/window_gpu.h"
 #include "pcservices/frontends/window_keys.h"
 #include "pcservices/frontends/window_layout.h"
 #include "pcservices/keyboard.h"
@@ -217,20 +218,26 @@ bool DrawnByTheCpu(SDL_Renderer* renderer) {
 }
 
 void WindowFrontend::CreateRenderer() {
+  // SDL's software renderer draws straight into the window; left to
+  // itself SDL would hand every frame to OpenGL, and load it, first.
+  const char* named = SDL_getenv("SDL_RENDER_DRIVER");
+  if (named == nullptr || SDL_strcasecmp(named, "software") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A renderer the user named is taken as it is.
-  if (SDL_getenv("SDL_RENDER_DRIVER") != nullptr) {
+  if (named != nullptr) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     return;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ != nullptr && DrawnByTheCpu(renderer_)) {
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
+  // OpenGL is tried only where a GPU may draw it: elsewhere it would only
+  // load its software rasteriser to be found out and dropped.
+  if (GpuDrawingOf(window_) != GpuDrawing::NotOffered) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ != nullptr && DrawnByTheCpu(renderer_)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
   }
-  if (renderer_ == nullptr) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  }
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   SDL_RendererInfo info{};
   cpuScaling_ = renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
                 (info.flags & SDL_RENDERER_SOFTWARE) != 0;

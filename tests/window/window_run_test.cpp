@@ -461,6 +461,29 @@ TEST_F(RealWindow, TextScreenShowsPixelForPixelAsTheHeadlessShot) {
   ExpectProbeShows("text", folder.path(), expected);
 }
 
+// A virtual X server offers no GPU: SDL's software renderer draws the
+// picture, and OpenGL, whose rasteriser alone takes tens of milliseconds
+// and megabytes to load, is never loaded.
+TEST_F(RealWindow, NoOpenGlIsLoadedWhereTheDisplayOffersNoGpu) {
+  ScratchFolder folder;
+  Image expected = HeadlessShot(WINDOW_PROBE_PATH, {"text"}, folder.path(), "text");
+  const std::string report = folder.path() + "/loaded";
+  RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(),
+                        OnDisplay({{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", report}}), ""});
+  const std::string window = WindowOf("window_probe");
+  ASSERT_FALSE(window.empty());
+  ExpectWindowShows(window, expected);
+  SendKeys(window, "space");
+  EXPECT_EQ(probe.Finish().exitCode, 0);
+  // The loader writes its report to loaded.PID.
+  std::string loaded;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    if (entry.path().filename().string().rfind("loaded.", 0) == 0) loaded += ReadFileBytes(entry.path());
+  ASSERT_NE(loaded.find("file=libSDL2"), std::string::npos) << "no report of the loaded libraries";
+  for (const char* opengl : {"file=libGL.", "file=libGLX", "file=libEGL.", "_dri.so", "file=libLLVM"})
+    EXPECT_EQ(loaded.find(opengl), std::string::npos) << opengl << " was loaded";
+}
+
 TEST_F(RealWindow, Mode13hIsDoubledAndCentredWithBlackBorders) {
   ScratchFolder folder;
   Image shot = HeadlessShot(WINDOW_PROBE_PATH, {"vga"}, folder.path(), "vga");
