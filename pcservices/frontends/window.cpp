@@ -28,6 +28,7 @@
 #include "pcservices/frontends/window_gpu.h"
 #include "pcservices/frontends/window_keys.h"
 #include "pcservices/frontends/window_layout.h"
+#include "pcservices/frontends/window_module.h"
 #include "pcservices/keyboard.h"
 #include "pcservices/renderer.h"
 #include "pcservices/text_console.h"
@@ -49,19 +50,6 @@ constexpr int64_t kAudioDrainLimitNs = 500 * kMillisecondNs;
 int64_t WallNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// The video drivers of the displays the environment names. Left to itself
-// SDL would try every driver it has in turn.
-std::string DriversOfTheNamedDisplays(std::string& names) {
-  std::string drivers;
-  for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
-    const char* value = SDL_getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    drivers += (drivers.empty() ? "" : ",") + std::string(driver);
-    names += (names.empty() ? "" : " or ") + std::string(variable) + "=" + value;
-  }
-  return drivers;
 }
 
 // A display that is not there or refuses the connection is reported on
@@ -143,18 +131,12 @@ class WindowFrontend final : public Frontend {
 
 bool WindowFrontend::Start(std::string& error) {
   // A driver the user named is taken as it is; otherwise only those of the
-  // displays named.
-  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-  if (requested != nullptr && *requested == '\0') requested = nullptr;
+  // displays named (the module is opened only where there is one).
+  const char* requested = RequestedVideoDriver();
   std::string displays;
   if (requested == nullptr) {
-    const std::string drivers = DriversOfTheNamedDisplays(displays);
-    if (drivers.empty()) {
-      error = "no display for a window (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-      return false;
-    }
     // Over an empty SDL_VIDEODRIVER too, which SDL would read as "any".
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, DriversOfTheNamedDisplays(displays).c_str(), SDL_HINT_OVERRIDE);
   }
   if (InitVideoQuietly() != 0) {
     error = "no display for a window" + (displays.empty() ? "" : " at " + displays) + " (" + SDL_GetError() + ")";
@@ -464,6 +446,6 @@ void WindowFrontend::Close() {
 
 }  // namespace
 
-std::unique_ptr<Frontend> MakeWindowFrontend(const MachineSettings& settings) {
-  return std::make_unique<WindowFrontend>(settings);
+[[gnu::visibility("default")]] Frontend* MakeWindowFrontendOfModule(const MachineSettings& settings) {
+  return new WindowFrontend(settings);
 }
