@@ -1,5 +1,6 @@
 # The build's own helpers: one way to add the subfolders of an area, a test
-# that runs the programs or reads the demo pack, and a fuzzer.
+# that runs the programs or reads the demo pack, a fuzzer, and where the
+# programs that open windows find the window module.
 
 # Adds every subfolder of the current source folder that has a
 # CMakeLists.txt, in name order; folders named after EXCEPT are left out.
@@ -81,4 +82,33 @@ function(artpack_build_tool name)
     target_link_options(${name} PRIVATE -sNODERAWFS=1 -sSINGLE_FILE=1)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ARTPACK_NODE})
   endif()
+endfunction()
+
+# Programs that may open a window find the window module in a folder
+# relative to their own: from bin to lib/artpack once installed, and the
+# same in the build folder, where the module is built in lib/artpack and
+# the INSTALLED programs one folder below the top (artview/artview) as bin
+# is below the prefix. Each program gets the folder as kWindowModuleFolder;
+# a run path ($ORIGIN) would not do, as the sanitizers' dlopen searches the
+# run path of their own library instead of the program's.
+#   artpack_opens_windows(INSTALLED artview picintro)
+#   artpack_opens_windows(window_probe)
+function(artpack_opens_windows)
+  if(NOT ARTPACK_WINDOW)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "INSTALLED" "" "" ${ARGN})
+  file(RELATIVE_PATH installed ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/artpack)
+  foreach(program ${ARG_UNPARSED_ARGUMENTS})
+    get_target_property(folder ${program} BINARY_DIR)
+    file(RELATIVE_PATH built ${folder} ${PROJECT_BINARY_DIR}/${ARTPACK_MODULE_DIR})
+    if(ARG_INSTALLED AND NOT built STREQUAL installed)
+      message(FATAL_ERROR "${program} is built in ${folder}, where the window module is at ${built}, "
+                          "not at ${installed} as when installed")
+    endif()
+    set(source ${folder}/${program}_window_module_folder.cpp)
+    file(GENERATE OUTPUT ${source} CONTENT
+         "// Where ${program} finds the window module, from its own folder.\n#include \"pcservices/frontends/window_module.h\"\n\nextern \"C\" const char kWindowModuleFolder[] = \"${built}\";\n")
+    target_sources(${program} PRIVATE ${source})
+  endforeach()
 endfunction()

@@ -91,6 +91,8 @@ class Frontend : public MachineHost {
 };
 
 std::unique_ptr<Frontend> MakeHeadlessFrontend(const MachineSettings& settings);
-// Nullptr when this build has no such frontend.
-std::unique_ptr<Frontend> MakeWindowFrontend(const MachineSettings& settings);
+// Nullptr when this build has no such frontend; the window's also, with
+// the reason in error, when no display is named or its module cannot be
+// loaded.
+std::unique_ptr<Frontend> MakeWindowFrontend(const MachineSettings& settings, std::string& error);
 std::unique_ptr<Frontend> MakeTerminalFrontend(const MachineSettings& settings);

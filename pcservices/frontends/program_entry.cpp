@@ -67,7 +67,7 @@ std::unique_ptr<Frontend> ChooseFrontend(const MachineSettings& settings) {
   };
   switch (settings.display) {
     case DisplayChoice::Window:
-      if (auto frontend = started(MakeWindowFrontend(settings))) return frontend;
+      if (auto frontend = started(MakeWindowFrontend(settings, error))) return frontend;
       RefuseToStart(settings.programName, "PCSERVICES_DISPLAY=window: " +
                                               (error.empty() ? std::string("this build has no window") : error) +
                                               "; valid: window, terminal or headless");
@@ -79,7 +79,7 @@ std::unique_ptr<Frontend> ChooseFrontend(const MachineSettings& settings) {
     case DisplayChoice::Headless:
       break;
     case DisplayChoice::Automatic:
-      if (auto frontend = started(MakeWindowFrontend(settings))) return frontend;
+      if (auto frontend = started(MakeWindowFrontend(settings, error))) return frontend;
       if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
         if (auto frontend = started(MakeTerminalFrontend(settings))) return frontend;
       break;

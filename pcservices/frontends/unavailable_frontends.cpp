@@ -2,7 +2,7 @@
 #include "pcservices/frontends/frontend.h"
 
 #ifndef PCSERVICES_HAVE_WINDOW
-std::unique_ptr<Frontend> MakeWindowFrontend(const MachineSettings&) { return nullptr; }
+std::unique_ptr<Frontend> MakeWindowFrontend(const MachineSettings&, std::string&) { return nullptr; }
 #endif
 #ifndef PCSERVICES_HAVE_TERMINAL
 std::unique_ptr<Frontend> MakeTerminalFrontend(const MachineSettings&) { return nullptr; }

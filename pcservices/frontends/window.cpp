@@ -26,8 +26,10 @@
 #include "pcservices/frontends/pacer.h"
 #include "pcservices/frontends/scroll_view.h"
 #include "pcservices/frontends/speaker_wave.h"
+#include "pcservices/frontends/window_gpu.h"
 #include "pcservices/frontends/window_keys.h"
 #include "pcservices/frontends/window_layout.h"
+#include "pcservices/frontends/window_module.h"
 #include "pcservices/keyboard.h"
 #include "pcservices/renderer.h"
 #include "pcservices/text_console.h"
@@ -49,19 +51,6 @@ constexpr int64_t kAudioDrainLimitNs = 500 * kMillisecondNs;
 int64_t WallNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// The video drivers of the displays the environment names. Left to itself
-// SDL would try every driver it has in turn.
-std::string DriversOfTheNamedDisplays(std::string& names) {
-  std::string drivers;
-  for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
-    const char* value = SDL_getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    drivers += (drivers.empty() ? "" : ",") + std::string(driver);
-    names += (names.empty() ? "" : " or ") + std::string(variable) + "=" + value;
-  }
-  return drivers;
 }
 
 // A display that is not there or refuses the connection is reported on
@@ -144,18 +133,12 @@ class WindowFrontend final : public Frontend {
 
 bool WindowFrontend::Start(std::string& error) {
   // A driver the user named is taken as it is; otherwise only those of the
-  // displays named.
-  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-  if (requested != nullptr && *requested == '\0') requested = nullptr;
+  // displays named (the module is opened only where there is one).
+  const char* requested = RequestedVideoDriver();
   std::string displays;
   if (requested == nullptr) {
-    const std::string drivers = DriversOfTheNamedDisplays(displays);
-    if (drivers.empty()) {
-      error = "no display for a window (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-      return false;
-    }
     // Over an empty SDL_VIDEODRIVER too, which SDL would read as "any".
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, DriversOfTheNamedDisplays(displays).c_str(), SDL_HINT_OVERRIDE);
   }
   if (InitVideoQuietly() != 0) {
     error = "no display for a window" + (displays.empty() ? "" : " at " + displays) + " (" + SDL_GetError() + ")";
@@ -219,20 +202,26 @@ bool DrawnByTheCpu(SDL_Renderer* renderer) {
 }
 
 void WindowFrontend::CreateRenderer() {
+  // SDL's software renderer draws straight into the window; left to
+  // itself SDL would hand every frame to OpenGL, and load it, first.
+  const char* named = SDL_getenv("SDL_RENDER_DRIVER");
+  if (named == nullptr || SDL_strcasecmp(named, "software") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A renderer the user named is taken as it is.
-  if (SDL_getenv("SDL_RENDER_DRIVER") != nullptr) {
+  if (named != nullptr) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     return;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ != nullptr && DrawnByTheCpu(renderer_)) {
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
+  // OpenGL is tried only where a GPU may draw it: elsewhere it would only
+  // load its software rasteriser to be found out and dropped.
+  if (GpuDrawingOf(window_) != GpuDrawing::NotOffered) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ != nullptr && DrawnByTheCpu(renderer_)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
   }
-  if (renderer_ == nullptr) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  }
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   SDL_RendererInfo info{};
   cpuScaling_ = renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
                 (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -471,6 +460,6 @@ void WindowFrontend::Close() {
 
 }  // namespace
 
-std::unique_ptr<Frontend> MakeWindowFrontend(const MachineSettings& settings) {
-  return std::make_unique<WindowFrontend>(settings);
+[[gnu::visibility("default")]] Frontend* MakeWindowFrontendOfModule(const MachineSettings& settings) {
+  return new WindowFrontend(settings);
 }

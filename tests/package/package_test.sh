@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the Debian package, unpacks it into a scratch root and runs each
-# installed program headless to its normal end.
+# installed program headless to its normal end, the viewer also in a window
+# through the installed window module.
 #
 #   package_test.sh BUILD PACK_FOLDER PACK_FILE...
 #
@@ -42,6 +43,26 @@ diff "$scratch/expected" "$scratch/shipped" >&2 || fail "the package's pack is n
 # The viewer in the installed demo pack: leave the menu at once.
 out=$(cd "$pack" && printf 'key Esc\nidle\nkey Esc\n' | PCSERVICES_DISPLAY=headless "$bin/artview") || fail "artview exit code $?"
 echo "$out" | head -1 | grep -q "^VELTiX ANSI Viewer" || fail "artview printed: $out"
+
+# The window module ships beside the programs, which open it, and only it,
+# when they open a window (here on SDL's offscreen driver): the installed
+# one, not the build's.
+if grep -q '^ARTPACK_WINDOW:BOOL=ON$' "$build/CMakeCache.txt"; then
+  module="$scratch/root/usr/lib/artpack/pcservices-window.so"
+  [ -f "$module" ] || fail "the window module is not installed in /usr/lib/artpack"
+  printf 'key Esc\nidle\nkey Esc\n' >"$scratch/leave.scenario"
+  out=$(cd "$pack" && PCSERVICES_DISPLAY=window SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+    PCSERVICES_SCRIPT="$scratch/leave.scenario" LD_DEBUG=files LD_DEBUG_OUTPUT="$scratch/loaded" "$bin/artview") ||
+    fail "artview in a window: exit code $?"
+  echo "$out" | head -1 | grep -q "^VELTiX ANSI Viewer" || fail "artview in a window printed: $out"
+  # The loader names the module by the path it was opened by.
+  grep -qF "$bin/../lib/artpack/pcservices-window.so" "$scratch"/loaded.* ||
+    fail "artview in a window did not open the installed module"
+  rm -f "$scratch"/loaded.*
+  (cd "$pack" && PCSERVICES_DISPLAY=headless PCSERVICES_SCRIPT="$scratch/leave.scenario" LD_DEBUG=files \
+    LD_DEBUG_OUTPUT="$scratch/loaded" "$bin/artview" >/dev/null) || fail "artview headless: exit code $?"
+  if grep -q "pcservices-window\|libSDL2" "$scratch"/loaded.*; then fail "a headless run loaded the window's libraries"; fi
+fi
 
 # One's own pack from a copy of the installed one: the image tool makes an
 # opening screen that the installed viewer shows.

@@ -231,6 +231,88 @@ TEST(WindowExitOutput, ScenarioLimitEndsAWindowRun) {
   EXPECT_EQ(run.exitCode, 124) << run.standardError;
 }
 
+// --- The window module --------------------------------------------------
+
+// Settings that have the loader report every library it loads, into the
+// folder; LoadedLibraries reads the report.
+std::map<std::string, std::string> ReportLoading(const std::string& folder,
+                                                 std::map<std::string, std::string> more = {}) {
+  more.emplace("LD_DEBUG", "files");
+  more.emplace("LD_DEBUG_OUTPUT", folder + "/loaded");
+  return more;
+}
+
+std::string LoadedLibraries(const std::string& folder) {
+  // The loader writes loaded.PID.
+  std::string loaded;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("loaded.", 0) == 0) loaded += ReadFileBytes(entry.path());
+  return loaded;
+}
+
+// Runs without a window load neither SDL nor the libraries of displays and
+// sound: headless ones, and those where no display is named.
+TEST(WindowModule, RunsWithoutAWindowLoadNoneOfItsLibraries) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> settings;
+  };
+  const Case cases[] = {
+      {"headless", {{"PCSERVICES_DISPLAY", "headless"}}},
+      {"no display named",
+       {{"PCSERVICES_DISPLAY", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}},
+  };
+  for (const Case& c : cases) {
+    // Without CONFIG.DAT the viewer ends at once with error 2.
+    ScratchFolder folder;
+    Finished run = RunToEnd({ARTVIEW_PATH, {}, folder.path(), ReportLoading(folder.path(), c.settings), ""});
+    EXPECT_EQ(run.exitCode, 2) << c.name << ": " << run.standardError;
+    const std::string loaded = LoadedLibraries(folder.path());
+    ASSERT_NE(loaded.find("file=libpng"), std::string::npos) << c.name << ": no report of the loaded libraries";
+    for (const char* library : {"pcservices-window", "libSDL2", "libX11", "libwayland", "libpulse", "libasound"})
+      EXPECT_EQ(loaded.find(library), std::string::npos) << c.name << ": " << library << " was loaded";
+  }
+}
+
+// A window module that cannot be loaded, missing or broken beside a copy
+// of the viewer: asked for by name, the window ends the run with one line
+// saying why; chosen on its own, the run goes on headless.
+TEST(WindowModule, AModuleThatCannotBeLoadedIsReportedOrPassedOver) {
+  struct Case {
+    const char* name;
+    const char* module;  // the file in the module's place, or none
+    const char* why;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "No such file or directory"},
+      {"broken", "not a module", "file too short"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    folder.Write("CONFIG.DAT", "#B\r\n");
+    // The viewer of the build finds the module in ../lib/artpack.
+    folder.MakeFolder("bin");
+    std::filesystem::copy_file(ARTVIEW_PATH, folder.path() + "/bin/artview");
+    if (c.module != nullptr) {
+      folder.MakeFolder("lib/artpack");
+      folder.Write("lib/artpack/pcservices-window.so", c.module);
+    }
+    const std::string viewer = folder.path() + "/bin/artview";
+    Finished asked = RunToEnd({viewer, {}, folder.path(), Offscreen(), "idle\nkey q\n"});
+    EXPECT_EQ(asked.exitCode, 125) << c.name;
+    EXPECT_EQ(asked.standardError.rfind("artview: PCSERVICES_DISPLAY=window: the window frontend cannot be loaded (", 0),
+              0u)
+        << c.name << ": " << asked.standardError;
+    EXPECT_NE(asked.standardError.find(c.why), std::string::npos) << c.name << ": " << asked.standardError;
+    EXPECT_EQ(std::count(asked.standardError.begin(), asked.standardError.end(), '\n'), 1) << asked.standardError;
+
+    Finished chosen = RunToEnd({viewer, {}, folder.path(), Offscreen({{"PCSERVICES_DISPLAY", ""}}), "idle\nkey q\n"});
+    EXPECT_EQ(chosen.exitCode, 0) << c.name << ": " << chosen.standardError;
+    EXPECT_EQ(chosen.standardError, "") << c.name;
+    EXPECT_NE(chosen.standardOutput.find("A rush job viewer"), std::string::npos) << c.name << ": " << chosen.standardOutput;
+  }
+}
+
 // --- A real window under a virtual X server -------------------------------
 
 struct Image {
@@ -488,6 +570,24 @@ TEST_F(RealWindow, ARecordedRunHoldsWhatTheWindowShowed) {
   EXPECT_EQ(gif.frames.back().shown.pixels, expected.pixels);
   EXPECT_GE(gif.TotalDelay() * 10.0, 300.0);
   EXPECT_LE(gif.TotalDelay() * 10.0, runMs);
+}
+
+// A virtual X server offers no GPU: SDL's software renderer draws the
+// picture, and OpenGL, whose rasteriser alone takes tens of milliseconds
+// and megabytes to load, is never loaded.
+TEST_F(RealWindow, NoOpenGlIsLoadedWhereTheDisplayOffersNoGpu) {
+  ScratchFolder folder;
+  Image expected = HeadlessShot(WINDOW_PROBE_PATH, {"text"}, folder.path(), "text");
+  RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(), OnDisplay(ReportLoading(folder.path())), ""});
+  const std::string window = WindowOf("window_probe");
+  ASSERT_FALSE(window.empty());
+  ExpectWindowShows(window, expected);
+  SendKeys(window, "space");
+  EXPECT_EQ(probe.Finish().exitCode, 0);
+  const std::string loaded = LoadedLibraries(folder.path());
+  ASSERT_NE(loaded.find("file=libSDL2"), std::string::npos) << "no report of the loaded libraries";
+  for (const char* opengl : {"file=libGL.", "file=libGLX", "file=libEGL.", "_dri.so", "file=libLLVM"})
+    EXPECT_EQ(loaded.find(opengl), std::string::npos) << opengl << " was loaded";
 }
 
 TEST_F(RealWindow, Mode13hIsDoubledAndCentredWithBlackBorders) {
