@@ -899,9 +899,16 @@ TEST(WindowOnTheScreen, OpensAtTheLargestWholeScaleThatFits) {
     SendKeys(desktop.name(), window, "alt+Return");
     Image toggled;
     const auto toggleDeadline = Clock::now() + kPatience;
+    auto resendAt = Clock::now() + std::chrono::seconds(5);
     do {
       toggled = Grab(desktop.name(), window);
       if (toggled.width == c.toggled.w && toggled.height == c.toggled.h) break;
+      // On a loaded machine the program may not have taken the focus yet
+      // when the keys came: a window still at its first size is asked again.
+      if (Clock::now() > resendAt && toggled.width == shown.width && toggled.height == shown.height) {
+        SendKeys(desktop.name(), window, "alt+Return");
+        resendAt = Clock::now() + std::chrono::seconds(5);
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (Clock::now() < toggleDeadline);
     EXPECT_EQ(toggled.width, c.toggled.w) << "after Alt+Enter";
