@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -568,11 +569,11 @@ bool CloseOutput(GifOutput& out) {
   return out.why.empty();
 }
 
-// Stops writing and removes the file.
+// Stops writing and removes the file, always a temporary one of ours.
 void DiscardOutput(GifOutput& out) {
   if (out.why.empty()) out.why = "discarded";
   CloseOutput(out);
-  if (!out.path.empty()) RemovePartialFile(out.path);
+  if (!out.path.empty()) unlink(out.path.c_str());
 }
 
 uint32_t MapColour(const ColorMapObject* map, int index) {
@@ -659,6 +660,7 @@ int64_t FrameStartUpTo(int64_t ns) { return FrameStartNs(FrameNumberAt(ns)); }
 struct GifRecording::State {
   std::string path;
   std::string temporary;
+  WholeFilePlan plan;
   int64_t startNs = 0;
   bool started = false;
   bool finished = false;
@@ -748,7 +750,7 @@ struct GifRecording::State {
       const std::string growing = temporary + ".grow";
       bool copied = OpenOutput(*larger, growing, newWidth, newHeight) && CopyFramesLarger(temporary, *larger);
       std::string why;
-      if (copied && !GiveFinalName(growing, temporary, why)) copied = SetWhy(*larger, why);
+      if (copied && !RenameFile(growing, temporary, why)) copied = SetWhy(*larger, why);
       if (!copied) {
         const std::string why = larger->why;
         DiscardOutput(*larger);
@@ -892,7 +894,15 @@ bool GifRecording::Start(const std::string& path, int64_t startNs, std::string& 
   State& s = *state_;
   s.started = true;
   s.path = path;
-  s.temporary = TemporaryPathOf(path);
+  std::string why;
+  // The file is read back while it is written (when it grows to a larger
+  // size), so it is always a file of its own, never written in place.
+  if (!PlanWholeFile(path, s.plan, why) || s.plan.inPlace) {
+    s.failure = "cannot write the recording " + path + ": " + (why.empty() ? "it is not a regular file" : why);
+    error = s.failure;
+    return false;
+  }
+  s.temporary = s.plan.temporary;
   s.startNs = startNs;
   s.lastShownNs = startNs;
   if (!OpenOutput(*s.out, s.temporary, 0, 0)) {
@@ -917,7 +927,7 @@ bool GifRecording::Finish(int64_t endNs, std::string& error) {
     s.Finish(std::max(endNs, s.lastShownNs));
     if (s.failure.empty() && !CloseOutput(*s.out)) s.Fail(s.out->why);
     std::string why;
-    if (s.failure.empty() && !GiveFinalName(s.temporary, s.path, why)) s.Fail(why);
+    if (s.failure.empty() && !FinishWholeFile(s.plan, why)) s.Fail(why);
   } else if (s.failure.empty()) {
     error = s.started ? "the recording " + s.path + " was finished already" : "no recording was started";
     return false;

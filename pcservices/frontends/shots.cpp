@@ -132,21 +132,18 @@ bool WriteShot(const std::string& folder, const std::string& name, bool tall, st
   // All three files are written whole under temporary names before any
   // takes its own, so that a failure leaves no cut-off file under a shot's
   // name.
+  WholeFilePlan plans[3];
   const char* failed = nullptr;
   std::string why;
-  for (const ShotFile& file : files) {
-    if (WriteFileBytes(TemporaryPathOf(base + file.extension), file.bytes, why)) continue;
-    failed = file.extension;
-    break;
-  }
-  for (const ShotFile& file : files) {
-    if (failed != nullptr) break;
-    const std::string path = base + file.extension;
-    if (GiveFinalName(TemporaryPathOf(path), path, why)) continue;
-    failed = file.extension;
-  }
+  for (size_t i = 0; i < 3 && failed == nullptr; ++i)
+    if (!PlanWholeFile(base + files[i].extension, plans[i], why) ||
+        !WriteFileBytes(plans[i].temporary, files[i].bytes, why))
+      failed = files[i].extension;
+  for (size_t i = 0; i < 3 && failed == nullptr; ++i)
+    if (!FinishWholeFile(plans[i], why)) failed = files[i].extension;
   if (failed == nullptr) return true;
-  for (const ShotFile& file : files) RemovePartialFile(TemporaryPathOf(base + file.extension));
+  for (const WholeFilePlan& plan : plans)
+    if (!plan.temporary.empty()) AbandonWholeFile(plan);
   error = "cannot write the shot " + base + failed + ": " + why;
   return false;
 }

@@ -1,13 +1,54 @@
 #include "pcservices/frontends/whole_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-std::string TemporaryPathOf(const std::string& path) { return path + "." + std::to_string(getpid()) + ".tmp"; }
+bool PlanWholeFile(const std::string& path, WholeFilePlan& plan, std::string& why, const std::string& tag) {
+  plan = WholeFilePlan{};
+  plan.final = path;
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      why = std::strerror(EISDIR);
+      return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+      plan.temporary = path;
+      plan.inPlace = true;
+      return true;
+    }
+    // A link is followed, so that the file it names is written, not the
+    // link replaced.
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+      plan.final = resolved;
+      std::free(resolved);
+    }
+  }
+  plan.temporary = plan.final + "." + std::to_string(getpid()) + (tag.empty() ? "" : "." + tag) + ".tmp";
+  return true;
+}
+
+bool FinishWholeFile(const WholeFilePlan& plan, std::string& why) {
+  return plan.inPlace || RenameFile(plan.temporary, plan.final, why);
+}
+
+void AbandonWholeFile(const WholeFilePlan& plan) {
+  if (!plan.inPlace) unlink(plan.temporary.c_str());
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& why, const std::string& tag) {
+  WholeFilePlan plan;
+  if (!PlanWholeFile(path, plan, why, tag)) return false;
+  if (WriteFileBytes(plan.temporary, bytes, why) && FinishWholeFile(plan, why)) return true;
+  AbandonWholeFile(plan);
+  return false;
+}
 
 int OpenForWriting(const std::string& path, std::string& why) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -45,10 +86,8 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes, std::stri
   return written && closed;
 }
 
-bool GiveFinalName(const std::string& temporary, const std::string& path, std::string& why) {
-  if (std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+bool RenameFile(const std::string& from, const std::string& to, std::string& why) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   why = std::strerror(errno);
   return false;
 }
-
-void RemovePartialFile(const std::string& temporary) { unlink(temporary.c_str()); }

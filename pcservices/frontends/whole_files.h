@@ -7,8 +7,28 @@
 #include <cstddef>
 #include <string>
 
-// The temporary name of a file being written: PATH.PID.tmp.
-std::string TemporaryPathOf(const std::string& path);
+// How a file is written at path. A regular file, or none yet, is written
+// whole under a temporary name beside the file that path names (through a
+// link) and takes that file's name when complete. Anything else that is no
+// folder (a device such as /dev/full, a FIFO) is written in place: renaming
+// over it would replace it.
+struct WholeFilePlan {
+  std::string temporary;  // where the bytes go first: FINAL.PID[.TAG].tmp, or final itself in place
+  std::string final;      // the file the bytes become
+  bool inPlace = false;
+};
+// False with the reason when path names a folder. The tag tells apart files
+// of one name that one process writes at the same time.
+bool PlanWholeFile(const std::string& path, WholeFilePlan& plan, std::string& why, const std::string& tag = "");
+// The finished temporary file takes its final name (nothing to do in
+// place); false with the reason.
+bool FinishWholeFile(const WholeFilePlan& plan, std::string& why);
+// Removes what a failed write left under the temporary name; a file written
+// in place stays.
+void AbandonWholeFile(const WholeFilePlan& plan);
+// The bytes as the file at path, written whole as planned; false with the
+// reason.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& why, const std::string& tag = "");
 
 // Opens (creates or empties) a file for writing; -1 with the host's reason.
 int OpenForWriting(const std::string& path, std::string& why);
@@ -23,7 +43,5 @@ bool CloseWritten(int fd, std::string& why);
 // host's reason.
 bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& why);
 
-// The finished temporary file takes its own name; false with the reason.
-bool GiveFinalName(const std::string& temporary, const std::string& path, std::string& why);
-// Removes what a failed write left under the temporary name.
-void RemovePartialFile(const std::string& temporary);
+// Gives a file another name, over what has that name; false with the reason.
+bool RenameFile(const std::string& from, const std::string& to, std::string& why);

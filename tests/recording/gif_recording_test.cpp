@@ -453,17 +453,28 @@ TEST_F(GifRecordingTest, AMissingFolderIsOneMessageAndNoFile) {
   EXPECT_TRUE(FilesInFolder().empty());
 }
 
-TEST_F(GifRecordingTest, ATargetThatCannotTakeTheNameLeavesNoFile) {
+// A folder, or a device that a finished recording would replace, is refused
+// at the start and left as it was.
+TEST_F(GifRecordingTest, ATargetThatCannotTakeTheNameIsRefusedAtTheStart) {
   folder.MakeFolder("run.gif");
-  const std::string path = PathOf("run.gif");
-  GifRecording recording;
-  std::string error;
-  ASSERT_TRUE(recording.Start(path, 0, error)) << error;
-  recording.Show(0, Solid(320, 200, 1));
-  EXPECT_FALSE(recording.Finish(FrameStartNs(10), error));
-  EXPECT_EQ(error, "cannot write the recording " + path + ": Is a directory");
+  const struct {
+    std::string path;
+    std::string reason;
+  } targets[] = {
+      {PathOf("run.gif"), "Is a directory"},
+      {"/dev/null", "it is not a regular file"},
+  };
+  for (const auto& target : targets) {
+    GifRecording recording;
+    std::string error;
+    EXPECT_FALSE(recording.Start(target.path, 0, error));
+    EXPECT_EQ(error, "cannot write the recording " + target.path + ": " + target.reason);
+    recording.Show(0, Solid(320, 200, 1));
+    EXPECT_FALSE(recording.Finish(FrameStartNs(10), error));
+  }
   EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"run.gif"});
-  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_TRUE(std::filesystem::is_directory(PathOf("run.gif")));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST_F(GifRecordingTest, AnUnfinishedRecordingLeavesNoFile) {

@@ -198,11 +198,7 @@ PictureJob PlayedPicture(std::vector<PngText> texts, std::string path, size_t nu
 // leaves no cut-off picture. The name is the job's own: two files of one
 // name in different folders are written at the same time.
 bool WritePicture(const PictureJob& job, const std::string& png, std::string& why) {
-  const std::string& path = job.path;
-  const std::string temporary = path + "." + std::to_string(getpid()) + "." + std::to_string(job.number) + ".tmp";
-  if (WriteFileBytes(temporary, png, why) && GiveFinalName(temporary, path, why)) return true;
-  RemovePartialFile(temporary);
-  return false;
+  return WriteWholeFile(job.path, png, why, std::to_string(job.number));
 }
 
 // The picture drawn, blinking text in its visible phase (that of frame

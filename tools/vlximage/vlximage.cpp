@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "artview/ansi/ansi_terminal.h"
 #include "artview/menu.h"
 #include "pcservices/dos_files.h"
+#include "pcservices/frontends/whole_files.h"
 #include "pcservices/power_on.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
@@ -63,15 +65,17 @@ std::vector<uint8_t> ReadSource(const char* path) {
   return bytes;
 }
 
+// Written whole under a temporary name, then renamed: a disk that fills up
+// leaves no cut-off image, which the viewer would pass over as one of the
+// wrong size.
 void WriteImage(const char* path) {
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) Fail("write", path, errno);
-  std::fwrite(kImageHeader, 1, sizeof kImageHeader, file);
-  std::fwrite(TextCells(), 1, kTextScreenBytes, file);
-  std::fwrite(kImageTrailer, 1, sizeof kImageTrailer, file);
-  // A full disk may show only when the buffered bytes go out.
-  if (std::fflush(file) != 0 || std::ferror(file)) Fail("write", path, errno);
-  if (std::fclose(file) != 0) Fail("write", path, errno);
+  std::string image(reinterpret_cast<const char*>(kImageHeader), sizeof kImageHeader);
+  image.append(reinterpret_cast<const char*>(TextCells()), kTextScreenBytes);
+  image.append(reinterpret_cast<const char*>(kImageTrailer), sizeof kImageTrailer);
+  std::string why;
+  if (WriteWholeFile(path, image, why)) return;
+  std::fprintf(stderr, "vlximage: cannot write %s: %s\n", path, why.c_str());
+  std::exit(kExitFailed);
 }
 
 }  // namespace

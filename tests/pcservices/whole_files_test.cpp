@@ -1,0 +1,93 @@
+// Files written whole: what each kind of target becomes, and what a write
+// leaves behind.
+#include "pcservices/frontends/whole_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/test_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Every name in the folder, so that a temporary file left behind shows.
+std::string NamesIn(const fs::path& folder) {
+  std::string names;
+  for (const auto& entry : fs::directory_iterator(folder)) names += entry.path().filename().string() + " ";
+  return names;
+}
+
+TEST(WholeFiles, RegularFilesAndLinksTakeTheWholeBytes) {
+  ScratchFolder scratch;
+  const fs::path root = scratch.path();
+  scratch.MakeFolder("pieces");
+  scratch.Write("pieces/old.png", "old bytes");
+  fs::create_symlink("pieces/old.png", root / "link.png");
+  struct Case {
+    const char* what;
+    const char* target;
+    const char* fileWritten;
+  } const cases[] = {
+      {"a new file", "new.png", "new.png"},
+      {"a file that was there", "pieces/old.png", "pieces/old.png"},
+      {"a link, whose file is written", "link.png", "pieces/old.png"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    const std::string bytes = std::string("written as ") + c.what;
+    ASSERT_TRUE(WriteWholeFile((root / c.target).string(), bytes, why)) << c.what << ": " << why;
+    EXPECT_EQ(ReadAll(root / c.fileWritten), bytes) << c.what;
+  }
+  EXPECT_TRUE(fs::is_symlink(root / "link.png"));
+  EXPECT_EQ(NamesIn(root / "pieces"), "old.png ");
+}
+
+TEST(WholeFiles, SpecialFilesAreWrittenInPlaceNeverReplaced) {
+  ScratchFolder scratch;
+  const std::string fifo = scratch.path() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  WholeFilePlan plan;
+  std::string why;
+  ASSERT_TRUE(PlanWholeFile(fifo, plan, why));
+  EXPECT_TRUE(plan.inPlace);
+  EXPECT_EQ(plan.temporary, fifo);
+  ASSERT_TRUE(WriteWholeFile(fifo, "bytes", why)) << why;
+  char readBack[8] = {};
+  EXPECT_EQ(read(reader, readBack, sizeof readBack), 5);
+  EXPECT_STREQ(readBack, "bytes");
+  close(reader);
+  struct stat status {};
+  ASSERT_EQ(stat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ(NamesIn(scratch.path()), "pipe ");
+}
+
+TEST(WholeFiles, AFolderOrAMissingFolderIsRefusedAndLeavesNothing) {
+  ScratchFolder scratch;
+  scratch.MakeFolder("shots");
+  std::string why;
+  EXPECT_FALSE(WriteWholeFile(scratch.path() + "/shots", "bytes", why));
+  EXPECT_EQ(why, "Is a directory");
+  EXPECT_FALSE(WriteWholeFile(scratch.path() + "/missing/end.png", "bytes", why));
+  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(NamesIn(scratch.path()), "shots ");
+  EXPECT_EQ(NamesIn(fs::path(scratch.path()) / "shots"), "");
+}
+
+}  // namespace
