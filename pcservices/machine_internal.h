@@ -15,10 +15,33 @@ inline constexpr int64_t kVideoMemoryByteCostNs = 500;  // 2 MB/s over ISA
 inline constexpr int64_t kBiosCallCostNs = 2000;        // a keyboard BIOS call
 inline constexpr int64_t kDiskByteCostNs = 1000;        // 1 MB/s read from the disk through DOS
 
+// What every operation touches of the clock, kept here so that charging a
+// cost and noting activity are a few instructions in each device.
+struct MachineCounters {
+  int64_t TimeNs = 0;  // machine time
+  // A cost that takes machine time below this is charged inline. At the
+  // 486's own speed it is the next sync time; at any other speed it is
+  // INT64_MIN, so that every cost is scaled by ChargeCostAtLimit.
+  int64_t InlineChargeLimitNs = 0;
+  uint64_t Activity = 0;  // see NoteProgramActivity
+};
+extern MachineCounters Counters;
+
+// A cost that reaches the inline limit: scaled by the speed, the host
+// synchronised when due.
+void ChargeCostAtLimit(int64_t ns);
+
 // Adds the cost of an operation to machine time, divided by the speed
-// setting; a speed of 0 makes every modelled cost free. Pauses are never
-// scaled.
-void ChargeCost(int64_t ns);
+// setting, the fraction of a nanosecond carried to the next cost; a speed
+// of 0 makes every modelled cost free. Pauses are never scaled.
+inline void ChargeCost(int64_t ns) {
+  const int64_t after = Counters.TimeNs + ns;
+  if (after >= Counters.InlineChargeLimitNs) [[unlikely]] {
+    ChargeCostAtLimit(ns);
+    return;
+  }
+  Counters.TimeNs = after;
+}
 
 // Advances machine time by exactly ns (a pause), synchronising on the way.
 void AdvanceMachineTime(int64_t ns);
@@ -26,8 +49,8 @@ void AdvanceMachineTime(int64_t ns);
 // Every machine operation other than polling the keyboard counts as
 // activity; two empty polls without activity between them mean the program
 // is idling.
-void NoteProgramActivity();
-uint64_t ProgramActivitySerial();
+inline void NoteProgramActivity() { ++Counters.Activity; }
+inline uint64_t ProgramActivitySerial() { return Counters.Activity; }
 
 // The host link, as machine operations use it.
 void SyncWithHost(SyncReason reason);
