@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "pcservices/machine_internal.h"
+
 inline constexpr int kDosOk = 0;
 inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
@@ -38,9 +40,38 @@ int DosReadBlock(DosFile& file, uint8_t* bytes, size_t count, size_t& got);
 // Text reading. A line ends at a carriage return, optionally followed by a
 // line feed; a line feed alone ends no line; a Ctrl-Z ends the text. Of a
 // line only the first kTextLineLimit characters are kept.
-int DosTextEof(DosFile& file, bool& atEnd);
 int DosReadLine(DosFile& file, std::string& line);
-int DosReadChar(DosFile& file, uint8_t& ch);
+// The end test and the character read below take a byte that the file's
+// buffer holds without a call, since a program reading a text character by
+// character makes both for every one; these do the rest: an empty buffer,
+// the disk, a handle that is not open.
+int DosTextEofUnbuffered(DosFile& file, bool& atEnd);
+int DosReadCharUnbuffered(DosFile& file, uint8_t& ch);
+
+inline int DosTextEof(DosFile& file, bool& atEnd) {
+  if (static_cast<unsigned>(file.handle) < kDosFileHandles) {
+    const DosReadBuffer& read = DosReadBuffers[file.handle];
+    if (read.position < read.length) {
+      NoteProgramActivity();
+      atEnd = read.bytes[read.position] == kDosEndOfText;
+      return kDosOk;
+    }
+  }
+  return DosTextEofUnbuffered(file, atEnd);
+}
+
+inline int DosReadChar(DosFile& file, uint8_t& ch) {
+  if (static_cast<unsigned>(file.handle) < kDosFileHandles) {
+    DosReadBuffer& read = DosReadBuffers[file.handle];
+    if (read.position < read.length) {
+      NoteProgramActivity();
+      ch = read.bytes[read.position];
+      if (ch != kDosEndOfText) ++read.position;  // the end of a text reads as Ctrl-Z, and stays there
+      return kDosOk;
+    }
+  }
+  return DosReadCharUnbuffered(file, ch);
+}
 
 // Where the emulated drive lives: the host folder that DOS names resolve
 // in. The program entry sets it to the current folder.

@@ -1,6 +1,7 @@
 // The machine's own parts as its devices reach each other: the cost of bus
 // traffic, the clock and the host link, power-on resets and the ports each
-// device answers. Neither programs nor hosts include this.
+// device answers. Neither programs nor hosts use it: they see it only
+// behind the inline reads of dos_files.h.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,18 @@ void ResetSpeaker();
 void ResetConsoleState();
 void ResetDosFiles();
 void ResetHeap();
+
+// Each open DOS file's read buffer as the inline text reads of dos_files.h
+// take bytes from it; the rest of the file's state stays in dos_files.cpp.
+// Nothing is buffered (position == length) until the first read, on a
+// handle that is not open, and once the buffer is used up.
+inline constexpr int kDosFileHandles = 15;  // DOS gives a program 20, five taken by the standard files
+struct DosReadBuffer {
+  const uint8_t* bytes = nullptr;
+  uint32_t position = 0;
+  uint32_t length = 0;
+};
+extern DosReadBuffer DosReadBuffers[kDosFileHandles];
 
 // The ports each device answers, as the I/O port dispatch hands them on.
 bool IsVgaPort(uint16_t port);

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr uint64_t kNoEmptyPoll = UINT64_MAX;  // the serial only counts up from 0
+
 struct ConsoleState {
   uint8_t Attribute = 0x07;
   uint8_t StartUpAttribute = 0x07;
@@ -16,8 +18,9 @@ struct ConsoleState {
   bool BreakEnabled = true;
   bool ScanCodePending = false;
   uint8_t PendingScanCode = 0;
-  bool EmptyPollSeen = false;
-  uint64_t EmptyPollActivity = 0;
+  // The activity serial at the last poll that found no key, or
+  // kNoEmptyPoll: a second empty poll at the same serial is idling.
+  uint64_t EmptyPollActivity = kNoEmptyPoll;
 };
 
 ConsoleState Console;
@@ -82,6 +85,12 @@ void ConsoleOutput(uint8_t ch) {
       break;
   }
   SetBiosCursorPosition(x, y);
+}
+
+// The second empty poll without activity between: the host may give a key.
+[[gnu::noinline]] bool KeyAvailableAfterIdling() {
+  SyncWithHost(SyncReason::ProgramIdle);
+  return !KeyBufferEmpty();
 }
 
 [[noreturn]] void BreakExit() {
@@ -190,16 +199,16 @@ void NewLine() {
 void SetBreakEnabled(bool enabled) { Console.BreakEnabled = enabled; }
 bool BreakEnabled() { return Console.BreakEnabled; }
 
+// A program polling between pieces of work gets its answer from a few
+// compares; only an idling one hands control to the host.
 bool KeyAvailable() {
   ChargeCost(kBiosCallCostNs);
   if (Console.ScanCodePending || !KeyBufferEmpty()) return true;
-  if (Console.EmptyPollSeen && Console.EmptyPollActivity == ProgramActivitySerial()) {
-    SyncWithHost(SyncReason::ProgramIdle);
-  } else {
-    Console.EmptyPollSeen = true;
+  if (Console.EmptyPollActivity != ProgramActivitySerial()) {
     Console.EmptyPollActivity = ProgramActivitySerial();
+    return false;
   }
-  return !KeyBufferEmpty();
+  return KeyAvailableAfterIdling();
 }
 
 uint8_t GetKey() {
