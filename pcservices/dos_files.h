@@ -48,10 +48,14 @@ int DosReadLine(DosFile& file, std::string& line);
 int DosTextEofUnbuffered(DosFile& file, bool& atEnd);
 int DosReadCharUnbuffered(DosFile& file, uint8_t& ch);
 
+// Each reads the buffer into locals before it stores its result: a store
+// through a byte reference could be anything, and would make the compiler
+// read the buffer again.
 inline int DosTextEof(DosFile& file, bool& atEnd) {
-  if (static_cast<unsigned>(file.handle) < kDosFileHandles) {
-    const DosReadBuffer& read = DosReadBuffers[file.handle];
-    if (read.position < read.length) {
+  const auto handle = static_cast<unsigned>(file.handle);
+  if (handle < kDosFileHandles) [[likely]] {
+    const DosReadBuffer& read = DosReadBuffers[handle];
+    if (read.position < read.length) [[likely]] {
       NoteProgramActivity();
       atEnd = read.bytes[read.position] == kDosEndOfText;
       return kDosOk;
@@ -61,12 +65,15 @@ inline int DosTextEof(DosFile& file, bool& atEnd) {
 }
 
 inline int DosReadChar(DosFile& file, uint8_t& ch) {
-  if (static_cast<unsigned>(file.handle) < kDosFileHandles) {
-    DosReadBuffer& read = DosReadBuffers[file.handle];
-    if (read.position < read.length) {
+  const auto handle = static_cast<unsigned>(file.handle);
+  if (handle < kDosFileHandles) [[likely]] {
+    DosReadBuffer& read = DosReadBuffers[handle];
+    const uint32_t position = read.position;
+    if (position < read.length) [[likely]] {
       NoteProgramActivity();
-      ch = read.bytes[read.position];
-      if (ch != kDosEndOfText) ++read.position;  // the end of a text reads as Ctrl-Z, and stays there
+      const uint8_t byte = read.bytes[position];
+      if (byte != kDosEndOfText) read.position = position + 1;  // the end of a text reads as Ctrl-Z, and stays there
+      ch = byte;
       return kDosOk;
     }
   }

@@ -58,7 +58,10 @@ void WindowLineFeed(int& y) {
 
 void Beep() { Sound(kBiosBeepHz, kBiosBeepMs); }
 
-void ConsoleOutput(uint8_t ch) {
+// The characters that the console carries out rather than shows.
+constexpr bool IsConsoleControl(uint8_t ch) { return ch == 7 || ch == 8 || ch == 10 || ch == 13; }
+
+[[gnu::noinline]] void ConsoleControl(uint8_t ch) {
   BiosCursor cursor = BiosCursorPosition();
   int x = cursor.x;
   int y = cursor.y;
@@ -76,13 +79,23 @@ void ConsoleOutput(uint8_t ch) {
     case 13:
       x = w.left - 1;
       break;
-    default:
-      StoreCell(x, y, ch, Console.Attribute);
-      if (++x > w.right - 1) {
-        x = w.left - 1;
-        WindowLineFeed(y);
-      }
-      break;
+  }
+  SetBiosCursorPosition(x, y);
+}
+
+// Most output is glyphs: one cell written, the cursor one column on.
+void ConsoleOutput(uint8_t ch) {
+  if (IsConsoleControl(ch)) [[unlikely]] {
+    ConsoleControl(ch);
+    return;
+  }
+  const BiosCursor cursor = BiosCursorPosition();
+  StoreCell(cursor.x, cursor.y, ch, Console.Attribute);
+  int x = cursor.x + 1;
+  int y = cursor.y;
+  if (x > Console.Window.right - 1) [[unlikely]] {
+    x = Console.Window.left - 1;
+    WindowLineFeed(y);
   }
   SetBiosCursorPosition(x, y);
 }
