@@ -137,20 +137,20 @@ DosReadBuffer& ReadBufferOf(const OpenDosFile& open) {
 // The next byte of the file without taking it; `has` is false at the end.
 int PeekByte(OpenDosFile& open, uint8_t& byte, bool& has) {
   DosReadBuffer& read = ReadBufferOf(open);
-  if (read.position == read.length && !open.hostAtEnd) {
+  if (read.next == read.end && !open.hostAtEnd) {
     size_t got = 0;
     HostFileError error = Host()->Read(open.hostHandle, open.buffer.data(), kReadBufferBytes, got);
     if (error != HostFileError::None) return DosErrorOf(error);
-    read.position = 0;
-    read.length = static_cast<uint32_t>(got);
+    read.next = open.buffer.data();
+    read.end = read.next + got;
     if (got == 0) open.hostAtEnd = true;
     // Bytes from the disk cost machine time, so that a file without end
     // runs into the run's limit and a long read still lets the host show
     // the machine. Charged last: the host may end the program here.
     ChargeCost(static_cast<int64_t>(got) * kDiskByteCostNs);
   }
-  has = read.position < read.length;
-  if (has) byte = read.bytes[read.position];
+  has = read.next < read.end;
+  if (has) byte = *read.next;
   return kDosOk;
 }
 
@@ -184,7 +184,6 @@ int DosOpen(std::string_view dosName, DosFile& file) {
   slot->inUse = true;
   slot->hostHandle = hostHandle;
   slot->buffer.resize(kReadBufferBytes);
-  ReadBufferOf(*slot) = DosReadBuffer{slot->buffer.data(), 0, 0};
   file.handle = static_cast<int>(slot - Dos.Files.begin());
   return kDosOk;
 }
@@ -219,9 +218,9 @@ int DosReadBlock(DosFile& file, uint8_t* bytes, size_t count, size_t& got) {
     if (error != kDosOk) return error;
     if (!has) break;
     DosReadBuffer& read = ReadBufferOf(*open);
-    size_t take = std::min<size_t>(count - got, read.length - read.position);
-    std::copy_n(read.bytes + read.position, take, bytes + got);
-    read.position += static_cast<uint32_t>(take);
+    size_t take = std::min<size_t>(count - got, static_cast<size_t>(read.end - read.next));
+    std::copy_n(read.next, take, bytes + got);
+    read.next += take;
     got += take;
   }
   return kDosOk;
@@ -247,7 +246,7 @@ int DosReadCharUnbuffered(DosFile& file, uint8_t& ch) {
     ch = kDosEndOfText;  // the end of a text reads as Ctrl-Z, and stays there
     return kDosOk;
   }
-  ++ReadBufferOf(*open).position;
+  ++ReadBufferOf(*open).next;
   return kDosOk;
 }
 
@@ -261,7 +260,7 @@ int DosReadLine(DosFile& file, std::string& line) {
     int error = PeekByte(*open, byte, has);
     if (error != kDosOk) return error;
     if (!has || byte == kDosEndOfText) return kDosOk;
-    ++ReadBufferOf(*open).position;
+    ++ReadBufferOf(*open).next;
     if (byte == 13) break;
     if (line.size() < kTextLineLimit) line += static_cast<char>(byte);
   }
@@ -269,6 +268,6 @@ int DosReadLine(DosFile& file, std::string& line) {
   bool has = false;
   int error = PeekByte(*open, byte, has);
   if (error != kDosOk) return error;
-  if (has && byte == 10) ++ReadBufferOf(*open).position;
+  if (has && byte == 10) ++ReadBufferOf(*open).next;
   return kDosOk;
 }

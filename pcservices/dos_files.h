@@ -55,9 +55,9 @@ inline int DosTextEof(DosFile& file, bool& atEnd) {
   const auto handle = static_cast<unsigned>(file.handle);
   if (handle < kDosFileHandles) [[likely]] {
     const DosReadBuffer& read = DosReadBuffers[handle];
-    if (read.position < read.length) [[likely]] {
+    if (read.next < read.end) [[likely]] {
       NoteProgramActivity();
-      atEnd = read.bytes[read.position] == kDosEndOfText;
+      atEnd = *read.next == kDosEndOfText;
       return kDosOk;
     }
   }
@@ -68,11 +68,11 @@ inline int DosReadChar(DosFile& file, uint8_t& ch) {
   const auto handle = static_cast<unsigned>(file.handle);
   if (handle < kDosFileHandles) [[likely]] {
     DosReadBuffer& read = DosReadBuffers[handle];
-    const uint32_t position = read.position;
-    if (position < read.length) [[likely]] {
+    const uint8_t* const next = read.next;
+    if (next < read.end) [[likely]] {
       NoteProgramActivity();
-      const uint8_t byte = read.bytes[position];
-      if (byte != kDosEndOfText) read.position = position + 1;  // the end of a text reads as Ctrl-Z, and stays there
+      const uint8_t byte = *next;
+      if (byte != kDosEndOfText) read.next = next + 1;  // the end of a text reads as Ctrl-Z, and stays there
       ch = byte;
       return kDosOk;
     }

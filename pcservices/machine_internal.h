@@ -44,6 +44,11 @@ inline void ChargeCost(int64_t ns) {
   Counters.TimeNs = after;
 }
 
+// Whether costs adding up to ns, charged one after the other, would all
+// stay inline: then one charge of their sum is the same, no sync falling
+// due between them.
+inline bool ChargesStayInline(int64_t ns) { return Counters.TimeNs + ns < Counters.InlineChargeLimitNs; }
+
 // Advances machine time by exactly ns (a pause), synchronising on the way.
 void AdvanceMachineTime(int64_t ns);
 
@@ -65,14 +70,14 @@ void ResetDosFiles();
 void ResetHeap();
 
 // Each open DOS file's read buffer as the inline text reads of dos_files.h
-// take bytes from it; the rest of the file's state stays in dos_files.cpp.
-// Nothing is buffered (position == length) until the first read, on a
-// handle that is not open, and once the buffer is used up.
+// take bytes from it: the next byte to read and the end of those read from
+// the disk. The rest of the file's state stays in dos_files.cpp. Nothing
+// is buffered (next == end) until the first read, on a handle that is not
+// open, and once the buffer is used up.
 inline constexpr int kDosFileHandles = 15;  // DOS gives a program 20, five taken by the standard files
 struct DosReadBuffer {
-  const uint8_t* bytes = nullptr;
-  uint32_t position = 0;
-  uint32_t length = 0;
+  const uint8_t* next = nullptr;
+  const uint8_t* end = nullptr;
 };
 extern DosReadBuffer DosReadBuffers[kDosFileHandles];
 

@@ -283,18 +283,32 @@ void MoveTextCells(size_t toOffset, size_t fromOffset, size_t count) {
   // Not memcpy: the ranges may overlap, and a memcpy of this bounded size
   // becomes a string move that is several times slower than the library's.
   std::memmove(Vga.TextCells + toOffset, Vga.TextCells + fromOffset, count);
-  // Charged one screen row at a time, as the BIOS scroll writes them.
+  // Charged one screen row at a time, as the BIOS scroll writes them;
+  // with no sync due among them, at once.
+  const auto costNs = static_cast<int64_t>(count) * kVideoMemoryByteCostNs;
+  if (ChargesStayInline(costNs)) {
+    ChargeCost(costNs);
+    return;
+  }
   for (size_t charged = 0; charged < count; charged += kTextRowBytes)
     ChargeCost(static_cast<int64_t>(std::min(kTextRowBytes, count - charged)) * kVideoMemoryByteCostNs);
 }
 
 void FillTextCells(size_t offset, uint8_t character, uint8_t attribute, size_t cells) {
   NoteProgramActivity();
-  for (size_t at = offset; cells > 0 && at + 1 < kTextCellsSize; at += 2, --cells) {
+  constexpr int64_t kCellCostNs = 2 * kVideoMemoryByteCostNs;
+  const size_t room = offset + 1 < kTextCellsSize ? (kTextCellsSize - offset) / 2 : 0;
+  const size_t written = std::min(cells, room);
+  // Each cell is charged as it is written, so that a sync falling due on
+  // the way shows the cells written so far; with none due, one charge.
+  const int64_t costNs = static_cast<int64_t>(written) * kCellCostNs;
+  const bool chargedAtOnce = ChargesStayInline(costNs);
+  for (size_t i = 0, at = offset; i < written; ++i, at += 2) {
     Vga.TextCells[at] = character;
     Vga.TextCells[at + 1] = attribute;
-    ChargeCost(2 * kVideoMemoryByteCostNs);
+    if (!chargedAtOnce) ChargeCost(kCellCostNs);
   }
+  if (chargedAtOnce) ChargeCost(costNs);
 }
 
 void WriteTextCell(int column, int row, uint8_t character, uint8_t attribute) {

@@ -26,19 +26,17 @@ constexpr int kLastRow = kScreenRows;
 constexpr int kBellHz = 2000;
 constexpr int kBellMs = 75;
 
-// A set of 256 bits indexed by character code.
+// A set of characters indexed by character code, a byte for each so that
+// a test is one load.
 struct CharacterSet {
-  uint64_t words[4] = {};
+  bool members[256] = {};
 
-  constexpr bool Contains(uint8_t ch) const { return (words[ch >> 6] >> (ch & 63)) & 1; }
+  constexpr bool Contains(uint8_t ch) const { return members[ch]; }
 };
 
 constexpr CharacterSet MakeCharacterSet(std::string_view members) {
   CharacterSet set;
-  for (char c : members) {
-    const auto ch = static_cast<uint8_t>(c);
-    set.words[ch >> 6] |= uint64_t{1} << (ch & 63);
-  }
+  for (char c : members) set.members[static_cast<uint8_t>(c)] = true;
   return set;
 }
 
@@ -53,12 +51,10 @@ constexpr int16_t AnsiColourMap[8] = {TextColour::Black, TextColour::Red,     Te
 AnsiState Ansi;
 
 // How far the command letter's handler has read the open sequence: the
-// parameters already read stand before Next. They are passed over rather
-// than cut from the text, so the text keeps its last digit at LastDigit
-// (below Next when none is left).
+// parameters already read stand before Next, passed over rather than cut
+// from the text.
 struct ParameterReading {
   int Next = kFirstParameterIndex;
-  int LastDigit = -1;
 };
 
 ParameterReading Reading;
@@ -88,12 +84,13 @@ void FlushLiteral(std::string_view text) {
 }
 
 // What a command letter finds in the open sequence: nothing read yet.
-void StartReadingParameters() {
+void StartReadingParameters() { Reading.Next = kFirstParameterIndex; }
+
+bool DigitLeft() {
   const PendingText& pending = Ansi.PendingSequence;
-  Reading.Next = kFirstParameterIndex;
-  Reading.LastDigit = pending.length - 1;
-  while (Reading.LastDigit >= kFirstParameterIndex && !IsDigit(pending.characters[Reading.LastDigit]))
-    --Reading.LastDigit;
+  for (int i = Reading.Next; i < pending.length; ++i)
+    if (IsDigit(pending.characters[i])) return true;
+  return false;
 }
 
 // Reads the next parameter of the open sequence and removes it: -1 when
@@ -102,7 +99,7 @@ void StartReadingParameters() {
 int16_t NextParameter(uint8_t commandLetter) {
   PendingText& pending = Ansi.PendingSequence;
   // 1. No digit left: nothing to read.
-  if (Reading.LastDigit < Reading.Next) return -1;
+  if (!DigitLeft()) return -1;
   // 2. An empty parameter reads as 0 when a digit follows later.
   if (pending.characters[Reading.Next] == ';') {
     ++Reading.Next;
@@ -124,7 +121,6 @@ int16_t NextParameter(uint8_t commandLetter) {
     for (int i = Reading.Next; i < pending.length; ++i) left.Append(pending.characters[i]);
     FlushLiteral(FollowedBy(left.View(), commandLetter).View());
     pending.Clear();
-    Reading.LastDigit = -1;
     return -1;
   }
   // 5. One or two digits: remove them and their separator.
