@@ -25,13 +25,37 @@ struct VgaState {
   uint8_t CrtcIndex = 0;
   uint8_t Crtc[32];
   BiosCursor Cursor = {0, 0};
+  // The BIOS sets the CRTC's cursor location whenever it moves its cursor;
+  // while this holds, the two registers read as the cursor's location and
+  // are written into Crtc only when a program writes one of them or a mode
+  // set moves the cursor alone. Glyphs move the cursor all the time.
+  bool CursorLocationFromBios = false;
 };
 
 VgaState Vga;
 
+constexpr uint8_t kCrtcCursorLocationHigh = 0x0E;
+constexpr uint8_t kCrtcCursorLocationLow = 0x0F;
+constexpr int kTextColumns = kTextRowBytes / 2;
+
 constexpr int64_t kVerticalRetraceNs = 1'144'000;  // 35 of the frame's 449 lines
 constexpr uint8_t kCursorStartLine = 13;  // cursor covers scan lines 13 and 14
 constexpr uint8_t kCursorEndLine = 14;
+
+uint8_t CrtcValue(uint8_t index) {
+  if (Vga.CursorLocationFromBios && (index == kCrtcCursorLocationHigh || index == kCrtcCursorLocationLow)) {
+    const auto location = static_cast<uint16_t>(Vga.Cursor.y * kTextColumns + Vga.Cursor.x);
+    return static_cast<uint8_t>(index == kCrtcCursorLocationHigh ? location >> 8 : location & 0xFF);
+  }
+  return Vga.Crtc[index];
+}
+
+// Before the cursor location registers change on their own.
+void KeepCursorLocationRegisters() {
+  Vga.Crtc[kCrtcCursorLocationHigh] = CrtcValue(kCrtcCursorLocationHigh);
+  Vga.Crtc[kCrtcCursorLocationLow] = CrtcValue(kCrtcCursorLocationLow);
+  Vga.CursorLocationFromBios = false;
+}
 
 void ClearTextCells() {
   for (int i = 0; i < kTextCellsSize; i += 2) {
@@ -158,6 +182,7 @@ void VgaPortOut(uint16_t port, uint8_t value) {
       break;
     case kPortCrtcData: {
       bool wasShown = HardwareCursorShown();
+      KeepCursorLocationRegisters();
       Vga.Crtc[Vga.CrtcIndex] = value;
       PostCursorEventIfChanged(wasShown);
       break;
@@ -186,7 +211,7 @@ uint8_t VgaPortIn(uint16_t port) {
     case kPortCrtcIndex:
       return Vga.CrtcIndex;
     case kPortCrtcData:
-      return Vga.Crtc[Vga.CrtcIndex];
+      return CrtcValue(Vga.CrtcIndex);
     case kPortInputStatus0:
       // Bit 0 is reserved on a standard VGA and reads 0.
       return 0x00;
@@ -218,6 +243,7 @@ void SetVideoMode(int mode) {
   }
   Vga.Crtc[kCrtcCursorStart] = kCursorStartLine;
   Vga.Crtc[kCrtcCursorEnd] = kCursorEndLine;
+  KeepCursorLocationRegisters();  // the mode set homes the cursor, not the location registers
   Vga.Cursor = {0, 0};
   ChargeCost(kPaletteBytes * kPortOutCostNs);
   PostMachineEvent(MachineEventKind::ModeSet, mode);
@@ -267,7 +293,7 @@ void ShowHardwareCursor() { WriteCursorDisableBit(false); }
 
 bool HardwareCursorShown() { return (Vga.Crtc[kCrtcCursorStart] & kCursorDisableBit) == 0; }
 
-uint8_t CrtcRegister(uint8_t index) { return Vga.Crtc[index & 0x1F]; }
+uint8_t CrtcRegister(uint8_t index) { return CrtcValue(index & 0x1F); }
 
 const uint8_t* TextCells() { return Vga.TextCells; }
 const uint8_t* FrameBuffer() { return Vga.FrameBuffer; }
@@ -323,8 +349,7 @@ void WriteFrameBuffer(size_t offset, const uint8_t* bytes, size_t count) {
 BiosCursor BiosCursorPosition() { return Vga.Cursor; }
 
 void SetBiosCursorPosition(int x, int y) {
-  Vga.Cursor = {x, y};
-  uint16_t location = static_cast<uint16_t>(y * 80 + x);
-  Vga.Crtc[0x0E] = static_cast<uint8_t>(location >> 8);
-  Vga.Crtc[0x0F] = static_cast<uint8_t>(location & 0xFF);
+  Vga.Cursor.x = x;
+  Vga.Cursor.y = y;
+  Vga.CursorLocationFromBios = true;
 }
