@@ -13,6 +13,7 @@
 inline constexpr int64_t kPortOutCostNs = 750;
 inline constexpr int64_t kPortInCostNs = 1000;
 inline constexpr int64_t kVideoMemoryByteCostNs = 500;  // 2 MB/s over ISA
+inline constexpr int64_t kTextCellCostNs = 2 * kVideoMemoryByteCostNs;  // a character and its attribute
 inline constexpr int64_t kBiosCallCostNs = 2000;        // a keyboard BIOS call
 inline constexpr int64_t kDiskByteCostNs = 1000;        // 1 MB/s read from the disk through DOS
 

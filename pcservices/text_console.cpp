@@ -46,14 +46,15 @@ void ScrollUp(int left, int top, int right, int bottom, uint8_t attribute) {
   FillTextCells(CellOffset(left, bottom), ' ', attribute, width / 2);
 }
 
-// Moves the cursor one row down inside the window, scrolling the window
-// when it stands on the bottom row.
-void WindowLineFeed(int& y) {
+// The row one down from y inside the window; on its bottom row the window
+// scrolls instead and the row stays.
+int WindowLineFeed(int y) {
   const ConsoleWindow& w = Console.Window;
-  if (y + 1 > w.bottom - 1)
+  if (y + 1 > w.bottom - 1) {
     ScrollUp(w.left - 1, w.top - 1, w.right - 1, w.bottom - 1, Console.Attribute);
-  else
-    ++y;
+    return y;
+  }
+  return y + 1;
 }
 
 void Beep() { Sound(kBiosBeepHz, kBiosBeepMs); }
@@ -74,7 +75,7 @@ constexpr bool IsConsoleControl(uint8_t ch) { return ch == 7 || ch == 8 || ch ==
       if (x > w.left - 1) --x;
       break;
     case 10:
-      WindowLineFeed(y);
+      y = WindowLineFeed(y);
       break;
     case 13:
       x = w.left - 1;
@@ -83,21 +84,31 @@ constexpr bool IsConsoleControl(uint8_t ch) { return ch == 7 || ch == 8 || ch ==
   SetBiosCursorPosition(x, y);
 }
 
-// Most output is glyphs: one cell written, the cursor one column on.
+// A glyph: its cell written at the cursor, then the cursor one column on,
+// past the window's right edge to the left column of the next row.
+[[gnu::noinline]] void WriteGlyph(uint8_t ch) {
+  const BiosCursor cursor = BiosCursorPosition();
+  StoreCell(cursor.x, cursor.y, ch, Console.Attribute);
+  if (cursor.x + 1 > Console.Window.right - 1)
+    SetBiosCursorPosition(Console.Window.left - 1, WindowLineFeed(cursor.y));
+  else
+    SetBiosCursorPosition(cursor.x + 1, cursor.y);
+}
+
 void ConsoleOutput(uint8_t ch) {
   if (IsConsoleControl(ch)) [[unlikely]] {
     ConsoleControl(ch);
     return;
   }
+  // Most glyphs neither reach the window's edge nor bring a sync due: the
+  // steps of WriteGlyph then have nothing on the way that calls out.
   const BiosCursor cursor = BiosCursorPosition();
-  StoreCell(cursor.x, cursor.y, ch, Console.Attribute);
-  int x = cursor.x + 1;
-  int y = cursor.y;
-  if (x > Console.Window.right - 1) [[unlikely]] {
-    x = Console.Window.left - 1;
-    WindowLineFeed(y);
+  if (cursor.x + 1 > Console.Window.right - 1 || !ChargesStayInline(kTextCellCostNs)) [[unlikely]] {
+    WriteGlyph(ch);
+    return;
   }
-  SetBiosCursorPosition(x, y);
+  StoreCell(cursor.x, cursor.y, ch, Console.Attribute);
+  SetBiosCursorPosition(cursor.x + 1, cursor.y);
 }
 
 // The second empty poll without activity between: the host may give a key.

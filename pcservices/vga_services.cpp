@@ -322,17 +322,16 @@ void MoveTextCells(size_t toOffset, size_t fromOffset, size_t count) {
 
 void FillTextCells(size_t offset, uint8_t character, uint8_t attribute, size_t cells) {
   NoteProgramActivity();
-  constexpr int64_t kCellCostNs = 2 * kVideoMemoryByteCostNs;
   const size_t room = offset + 1 < kTextCellsSize ? (kTextCellsSize - offset) / 2 : 0;
   const size_t written = std::min(cells, room);
   // Each cell is charged as it is written, so that a sync falling due on
   // the way shows the cells written so far; with none due, one charge.
-  const int64_t costNs = static_cast<int64_t>(written) * kCellCostNs;
+  const int64_t costNs = static_cast<int64_t>(written) * kTextCellCostNs;
   const bool chargedAtOnce = ChargesStayInline(costNs);
   for (size_t i = 0, at = offset; i < written; ++i, at += 2) {
     Vga.TextCells[at] = character;
     Vga.TextCells[at + 1] = attribute;
-    if (!chargedAtOnce) ChargeCost(kCellCostNs);
+    if (!chargedAtOnce) ChargeCost(kTextCellCostNs);
   }
   if (chargedAtOnce) ChargeCost(costNs);
 }
