@@ -157,6 +157,7 @@ int PeekByte(OpenDosFile& open, uint8_t& byte, bool& has) {
 }  // namespace
 
 DosReadBuffer DosReadBuffers[kDosFileHandles];
+DosReadBuffer DosNothingBuffered;
 
 void InstallHostFiles(HostFiles* files) { Dos.Host = files; }
 
@@ -172,6 +173,7 @@ void ResetDosFiles() {
 int DosOpen(std::string_view dosName, DosFile& file) {
   NoteProgramActivity();
   file.handle = -1;
+  file.buffered = &DosNothingBuffered;
   auto slot = std::find_if(Dos.Files.begin(), Dos.Files.end(), [](const OpenDosFile& f) { return !f.inUse; });
   if (slot == Dos.Files.end()) return kDosTooManyOpenFiles;
   std::string hostPath;
@@ -185,6 +187,7 @@ int DosOpen(std::string_view dosName, DosFile& file) {
   slot->hostHandle = hostHandle;
   slot->buffer.resize(kReadBufferBytes);
   file.handle = static_cast<int>(slot - Dos.Files.begin());
+  file.buffered = &ReadBufferOf(*slot);
   return kDosOk;
 }
 
@@ -195,6 +198,7 @@ int DosClose(DosFile& file) {
   *open = OpenDosFile{};
   ReadBufferOf(*open) = DosReadBuffer{};
   file.handle = -1;
+  file.buffered = &DosNothingBuffered;
   return DosErrorOf(error);
 }
 

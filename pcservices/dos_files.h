@@ -29,6 +29,9 @@ inline constexpr size_t kTextLineLimit = 255;
 
 struct DosFile {
   int handle = -1;
+  // Where the inline reads below find the open file's buffered bytes;
+  // nothing buffered while no file is open on the handle.
+  DosReadBuffer* buffered = &DosNothingBuffered;
 };
 
 int DosOpen(std::string_view dosName, DosFile& file);
@@ -52,30 +55,24 @@ int DosReadCharUnbuffered(DosFile& file, uint8_t& ch);
 // through a byte reference could be anything, and would make the compiler
 // read the buffer again.
 inline int DosTextEof(DosFile& file, bool& atEnd) {
-  const auto handle = static_cast<unsigned>(file.handle);
-  if (handle < kDosFileHandles) [[likely]] {
-    const DosReadBuffer& read = DosReadBuffers[handle];
-    if (read.next < read.end) [[likely]] {
-      NoteProgramActivity();
-      atEnd = *read.next == kDosEndOfText;
-      return kDosOk;
-    }
+  const DosReadBuffer& read = *file.buffered;
+  if (read.next < read.end) [[likely]] {
+    NoteProgramActivity();
+    atEnd = *read.next == kDosEndOfText;
+    return kDosOk;
   }
   return DosTextEofUnbuffered(file, atEnd);
 }
 
 inline int DosReadChar(DosFile& file, uint8_t& ch) {
-  const auto handle = static_cast<unsigned>(file.handle);
-  if (handle < kDosFileHandles) [[likely]] {
-    DosReadBuffer& read = DosReadBuffers[handle];
-    const uint8_t* const next = read.next;
-    if (next < read.end) [[likely]] {
-      NoteProgramActivity();
-      const uint8_t byte = *next;
-      if (byte != kDosEndOfText) read.next = next + 1;  // the end of a text reads as Ctrl-Z, and stays there
-      ch = byte;
-      return kDosOk;
-    }
+  DosReadBuffer& read = *file.buffered;
+  const uint8_t* const next = read.next;
+  if (next < read.end) [[likely]] {
+    NoteProgramActivity();
+    const uint8_t byte = *next;
+    if (byte != kDosEndOfText) read.next = next + 1;  // the end of a text reads as Ctrl-Z, and stays there
+    ch = byte;
+    return kDosOk;
   }
   return DosReadCharUnbuffered(file, ch);
 }

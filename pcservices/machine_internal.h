@@ -81,6 +81,7 @@ struct DosReadBuffer {
   const uint8_t* end = nullptr;
 };
 extern DosReadBuffer DosReadBuffers[kDosFileHandles];
+extern DosReadBuffer DosNothingBuffered;  // stays empty: what a file that is not open reads from
 
 // The ports each device answers, as the I/O port dispatch hands them on.
 bool IsVgaPort(uint16_t port);

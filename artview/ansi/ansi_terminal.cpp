@@ -93,6 +93,18 @@ bool DigitLeft() {
   return false;
 }
 
+// What is left of the open sequence, ESC and '[' with the parameters not
+// read, shown as text with the command letter; no sequence is open
+// afterwards.
+[[gnu::noinline]] void ShowRestOfSequenceFollowedBy(uint8_t commandLetter) {
+  PendingText& pending = Ansi.PendingSequence;
+  PendingText left;
+  left.Assign(kSequenceOpening);
+  for (int i = Reading.Next; i < pending.length; ++i) left.Append(pending.characters[i]);
+  FlushLiteral(FollowedBy(left.View(), commandLetter).View());
+  pending.Clear();
+}
+
 // Reads the next parameter of the open sequence and removes it: -1 when
 // none is left, else 0-99. A parameter of three or more digits shows the
 // rest of the sequence and the command letter as text instead.
@@ -116,11 +128,7 @@ int16_t NextParameter(uint8_t commandLetter) {
   // 4. Three digits: what is left of the sequence is shown, no further
   // parameter is read.
   if (digits == kParameterDigitsShown) {
-    PendingText left;
-    left.Assign(kSequenceOpening);
-    for (int i = Reading.Next; i < pending.length; ++i) left.Append(pending.characters[i]);
-    FlushLiteral(FollowedBy(left.View(), commandLetter).View());
-    pending.Clear();
+    ShowRestOfSequenceFollowedBy(commandLetter);
     return -1;
   }
   // 5. One or two digits: remove them and their separator.
