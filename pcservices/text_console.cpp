@@ -179,10 +179,11 @@ void MoveCursor(int column, int row) {
 int CursorColumn() { return BiosCursorPosition().x - (Console.Window.left - 1) + 1; }
 int CursorRow() { return BiosCursorPosition().y - (Console.Window.top - 1) + 1; }
 
+// Without a branch, so that with the SetBackground that follows it the
+// old attribute falls out of the sum.
 void SetForeground(int colour) {
-  uint8_t a = static_cast<uint8_t>((Console.Attribute & 0x70) | (colour & 15));
-  if ((colour & 0xF0) != 0) a |= 0x80;
-  Console.Attribute = a;
+  const int blink = (colour & 0xF0) != 0 ? 0x80 : 0;
+  Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0x70) | (colour & 15) | blink);
 }
 
 void SetBackground(int colour) {

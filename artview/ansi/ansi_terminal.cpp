@@ -86,11 +86,13 @@ void FlushLiteral(std::string_view text) {
 // What a command letter finds in the open sequence: nothing read yet.
 void StartReadingParameters() { Reading.Next = kFirstParameterIndex; }
 
+// Only digits and semicolons follow ESC[ in an open sequence, so a digit
+// is left unless all that is left are semicolons.
 bool DigitLeft() {
   const PendingText& pending = Ansi.PendingSequence;
-  for (int i = Reading.Next; i < pending.length; ++i)
-    if (IsDigit(pending.characters[i])) return true;
-  return false;
+  int i = Reading.Next;
+  while (i < pending.length && pending.characters[i] == ';') ++i;
+  return i < pending.length;
 }
 
 // What is left of the open sequence, ESC and '[' with the parameters not
