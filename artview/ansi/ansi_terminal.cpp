@@ -109,8 +109,9 @@ bool DigitLeft() {
 
 // Reads the next parameter of the open sequence and removes it: -1 when
 // none is left, else 0-99. A parameter of three or more digits shows the
-// rest of the sequence and the command letter as text instead.
-int16_t NextParameter(uint8_t commandLetter) {
+// rest of the sequence and the command letter as text instead. Inlined in
+// every command, m calling it once for each of its codes.
+[[gnu::always_inline]] inline int16_t NextParameter(uint8_t commandLetter) {
   PendingText& pending = Ansi.PendingSequence;
   // 1. No digit left: nothing to read.
   if (!DigitLeft()) return -1;
