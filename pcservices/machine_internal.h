@@ -25,7 +25,7 @@ struct MachineCounters {
   // 486's own speed it is the next sync time; at any other speed it is
   // INT64_MIN, so that every cost is scaled by ChargeCostAtLimit.
   int64_t InlineChargeLimitNs = 0;
-  uint64_t Activity = 0;  // see NoteProgramActivity
+  bool ActivityNoted = false;  // see NoteProgramActivity
 };
 extern MachineCounters Counters;
 
@@ -55,9 +55,16 @@ void AdvanceMachineTime(int64_t ns);
 
 // Every machine operation other than polling the keyboard counts as
 // activity; two empty polls without activity between them mean the program
-// is idling.
-inline void NoteProgramActivity() { ++Counters.Activity; }
-inline uint64_t ProgramActivitySerial() { return Counters.Activity; }
+// is idling. Noting it is a store rather than a count, so that the many
+// operations of one byte's work build no chain of additions in memory.
+inline void NoteProgramActivity() { Counters.ActivityNoted = true; }
+// Whether there was activity since the last call; the console asks at every
+// poll that finds no key.
+inline bool TakeProgramActivity() {
+  const bool noted = Counters.ActivityNoted;
+  Counters.ActivityNoted = false;
+  return noted;
+}
 
 // The host link, as machine operations use it.
 void SyncWithHost(SyncReason reason);

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint64_t kNoEmptyPoll = UINT64_MAX;  // the serial only counts up from 0
-
 struct ConsoleState {
   uint8_t Attribute = 0x07;
   uint8_t StartUpAttribute = 0x07;
@@ -18,9 +16,8 @@ struct ConsoleState {
   bool BreakEnabled = true;
   bool ScanCodePending = false;
   uint8_t PendingScanCode = 0;
-  // The activity serial at the last poll that found no key, or
-  // kNoEmptyPoll: a second empty poll at the same serial is idling.
-  uint64_t EmptyPollActivity = kNoEmptyPoll;
+  // A poll has found no key; a second one without activity since is idling.
+  bool EmptyPollSeen = false;
 };
 
 ConsoleState Console;
@@ -229,8 +226,9 @@ bool BreakEnabled() { return Console.BreakEnabled; }
 bool KeyAvailable() {
   ChargeCost(kBiosCallCostNs);
   if (Console.ScanCodePending || !KeyBufferEmpty()) return true;
-  if (Console.EmptyPollActivity != ProgramActivitySerial()) {
-    Console.EmptyPollActivity = ProgramActivitySerial();
+  const bool activity = TakeProgramActivity();
+  if (!Console.EmptyPollSeen || activity) {
+    Console.EmptyPollSeen = true;
     return false;
   }
   return KeyAvailableAfterIdling();
