@@ -25,8 +25,4 @@ struct BoundedText {
   void Append(char ch) {
     if (length < Limit) characters[length++] = ch;
   }
-  void Erase(size_t index, size_t count) {
-    std::copy(characters + index + count, characters + length, characters + index);
-    length = static_cast<uint8_t>(length - count);
-  }
 };

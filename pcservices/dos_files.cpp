@@ -12,16 +12,13 @@
 
 namespace {
 
-// DOS gives a program 20 handles, five of them taken by the standard files.
-constexpr int kDosFileHandles = 15;
 constexpr size_t kReadBufferBytes = 4096;
 
+// An open file; where its reads stand in its buffer is its DosReadBuffer.
 struct OpenDosFile {
   bool inUse = false;
   int hostHandle = -1;
   std::vector<uint8_t> buffer;
-  size_t position = 0;
-  size_t length = 0;
   bool hostAtEnd = false;
 };
 
@@ -133,26 +130,34 @@ OpenDosFile* FileOf(DosFile& file) {
   return open.inUse ? &open : nullptr;
 }
 
+DosReadBuffer& ReadBufferOf(const OpenDosFile& open) {
+  return DosReadBuffers[static_cast<size_t>(&open - Dos.Files.data())];
+}
+
 // The next byte of the file without taking it; `has` is false at the end.
 int PeekByte(OpenDosFile& open, uint8_t& byte, bool& has) {
-  if (open.position == open.length && !open.hostAtEnd) {
+  DosReadBuffer& read = ReadBufferOf(open);
+  if (read.next == read.end && !open.hostAtEnd) {
     size_t got = 0;
     HostFileError error = Host()->Read(open.hostHandle, open.buffer.data(), kReadBufferBytes, got);
     if (error != HostFileError::None) return DosErrorOf(error);
-    open.position = 0;
-    open.length = got;
+    read.next = open.buffer.data();
+    read.end = read.next + got;
     if (got == 0) open.hostAtEnd = true;
     // Bytes from the disk cost machine time, so that a file without end
     // runs into the run's limit and a long read still lets the host show
     // the machine. Charged last: the host may end the program here.
     ChargeCost(static_cast<int64_t>(got) * kDiskByteCostNs);
   }
-  has = open.position < open.length;
-  if (has) byte = open.buffer[open.position];
+  has = read.next < read.end;
+  if (has) byte = *read.next;
   return kDosOk;
 }
 
 }  // namespace
+
+DosReadBuffer DosReadBuffers[kDosFileHandles];
+DosReadBuffer DosNothingBuffered;
 
 void InstallHostFiles(HostFiles* files) { Dos.Host = files; }
 
@@ -162,11 +167,13 @@ void ResetDosFiles() {
   for (OpenDosFile& open : Dos.Files)
     if (open.inUse) Host()->Close(open.hostHandle);
   Dos.Files = {};
+  for (DosReadBuffer& read : DosReadBuffers) read = DosReadBuffer{};
 }
 
 int DosOpen(std::string_view dosName, DosFile& file) {
   NoteProgramActivity();
   file.handle = -1;
+  file.buffered = &DosNothingBuffered;
   auto slot = std::find_if(Dos.Files.begin(), Dos.Files.end(), [](const OpenDosFile& f) { return !f.inUse; });
   if (slot == Dos.Files.end()) return kDosTooManyOpenFiles;
   std::string hostPath;
@@ -180,6 +187,7 @@ int DosOpen(std::string_view dosName, DosFile& file) {
   slot->hostHandle = hostHandle;
   slot->buffer.resize(kReadBufferBytes);
   file.handle = static_cast<int>(slot - Dos.Files.begin());
+  file.buffered = &ReadBufferOf(*slot);
   return kDosOk;
 }
 
@@ -188,7 +196,9 @@ int DosClose(DosFile& file) {
   if (open == nullptr) return kDosInvalidHandle;
   HostFileError error = Host()->Close(open->hostHandle);
   *open = OpenDosFile{};
+  ReadBufferOf(*open) = DosReadBuffer{};
   file.handle = -1;
+  file.buffered = &DosNothingBuffered;
   return DosErrorOf(error);
 }
 
@@ -211,15 +221,16 @@ int DosReadBlock(DosFile& file, uint8_t* bytes, size_t count, size_t& got) {
     int error = PeekByte(*open, byte, has);
     if (error != kDosOk) return error;
     if (!has) break;
-    size_t take = std::min(count - got, open->length - open->position);
-    std::copy_n(open->buffer.data() + open->position, take, bytes + got);
-    open->position += take;
+    DosReadBuffer& read = ReadBufferOf(*open);
+    size_t take = std::min<size_t>(count - got, static_cast<size_t>(read.end - read.next));
+    std::copy_n(read.next, take, bytes + got);
+    read.next += take;
     got += take;
   }
   return kDosOk;
 }
 
-int DosTextEof(DosFile& file, bool& atEnd) {
+int DosTextEofUnbuffered(DosFile& file, bool& atEnd) {
   OpenDosFile* open = FileOf(file);
   if (open == nullptr) return kDosInvalidHandle;
   uint8_t byte = 0;
@@ -229,7 +240,7 @@ int DosTextEof(DosFile& file, bool& atEnd) {
   return error;
 }
 
-int DosReadChar(DosFile& file, uint8_t& ch) {
+int DosReadCharUnbuffered(DosFile& file, uint8_t& ch) {
   OpenDosFile* open = FileOf(file);
   if (open == nullptr) return kDosInvalidHandle;
   bool has = false;
@@ -239,7 +250,7 @@ int DosReadChar(DosFile& file, uint8_t& ch) {
     ch = kDosEndOfText;  // the end of a text reads as Ctrl-Z, and stays there
     return kDosOk;
   }
-  ++open->position;
+  ++ReadBufferOf(*open).next;
   return kDosOk;
 }
 
@@ -253,7 +264,7 @@ int DosReadLine(DosFile& file, std::string& line) {
     int error = PeekByte(*open, byte, has);
     if (error != kDosOk) return error;
     if (!has || byte == kDosEndOfText) return kDosOk;
-    ++open->position;
+    ++ReadBufferOf(*open).next;
     if (byte == 13) break;
     if (line.size() < kTextLineLimit) line += static_cast<char>(byte);
   }
@@ -261,6 +272,6 @@ int DosReadLine(DosFile& file, std::string& line) {
   bool has = false;
   int error = PeekByte(*open, byte, has);
   if (error != kDosOk) return error;
-  if (has && byte == 10) ++open->position;
+  if (has && byte == 10) ++ReadBufferOf(*open).next;
   return kDosOk;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "pcservices/machine_internal.h"
+
 inline constexpr int kDosOk = 0;
 inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
@@ -27,6 +29,9 @@ inline constexpr size_t kTextLineLimit = 255;
 
 struct DosFile {
   int handle = -1;
+  // Where the inline reads below find the open file's buffered bytes;
+  // nothing buffered while no file is open on the handle.
+  DosReadBuffer* buffered = &DosNothingBuffered;
 };
 
 int DosOpen(std::string_view dosName, DosFile& file);
@@ -38,9 +43,39 @@ int DosReadBlock(DosFile& file, uint8_t* bytes, size_t count, size_t& got);
 // Text reading. A line ends at a carriage return, optionally followed by a
 // line feed; a line feed alone ends no line; a Ctrl-Z ends the text. Of a
 // line only the first kTextLineLimit characters are kept.
-int DosTextEof(DosFile& file, bool& atEnd);
 int DosReadLine(DosFile& file, std::string& line);
-int DosReadChar(DosFile& file, uint8_t& ch);
+// The end test and the character read below take a byte that the file's
+// buffer holds without a call, since a program reading a text character by
+// character makes both for every one; these do the rest: an empty buffer,
+// the disk, a handle that is not open.
+int DosTextEofUnbuffered(DosFile& file, bool& atEnd);
+int DosReadCharUnbuffered(DosFile& file, uint8_t& ch);
+
+// Each reads the buffer into locals before it stores its result: a store
+// through a byte reference could be anything, and would make the compiler
+// read the buffer again.
+inline int DosTextEof(DosFile& file, bool& atEnd) {
+  const DosReadBuffer& read = *file.buffered;
+  if (read.next < read.end) [[likely]] {
+    NoteProgramActivity();
+    atEnd = *read.next == kDosEndOfText;
+    return kDosOk;
+  }
+  return DosTextEofUnbuffered(file, atEnd);
+}
+
+inline int DosReadChar(DosFile& file, uint8_t& ch) {
+  DosReadBuffer& read = *file.buffered;
+  const uint8_t* const next = read.next;
+  if (next < read.end) [[likely]] {
+    NoteProgramActivity();
+    const uint8_t byte = *next;
+    if (byte != kDosEndOfText) read.next = next + 1;  // the end of a text reads as Ctrl-Z, and stays there
+    ch = byte;
+    return kDosOk;
+  }
+  return DosReadCharUnbuffered(file, ch);
+}
 
 // Where the emulated drive lives: the host folder that DOS names resolve
 // in. The program entry sets it to the current folder.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "pcservices/keyboard.h"
@@ -11,13 +12,12 @@
 namespace {
 
 struct MachineClock {
-  int64_t TimeNs = 0;
   int64_t NextSyncNs = 0;
   double Speed = 1.0;
+  double CarriedFractionNs = 0;  // what scaled costs added below a nanosecond
   int MaskDepth = 0;
   bool SyncDeferred = false;
   bool InSync = false;
-  uint64_t Activity = 0;
   uint64_t FreeOperations = 0;
   MachineHost* Host = nullptr;
 };
@@ -35,8 +35,15 @@ static_assert(2 * static_cast<double>(kLongestMachineRunNs) + kLongestStepNs < I
 
 MachineClock Clock;
 
+// At the 486's own speed a cost is machine time as it stands, and only the
+// next sync stops the inline charge; at any other speed every cost is
+// scaled here.
+void UpdateInlineChargeLimit() {
+  Counters.InlineChargeLimitNs = Clock.Speed == 1.0 ? Clock.NextSyncNs : INT64_MIN;
+}
+
 void SyncIfDue() {
-  if (Clock.TimeNs < Clock.NextSyncNs) return;
+  if (Counters.TimeNs < Clock.NextSyncNs) return;
   if (Clock.MaskDepth > 0) {
     Clock.SyncDeferred = true;
     return;
@@ -46,9 +53,11 @@ void SyncIfDue() {
 
 }  // namespace
 
-int64_t MachineTimeNs() { return Clock.TimeNs; }
+MachineCounters Counters;
 
-void ChargeCost(int64_t ns) {
+int64_t MachineTimeNs() { return Counters.TimeNs; }
+
+void ChargeCostAtLimit(int64_t ns) {
   if (Clock.Speed <= 0) {
     // With every cost free, machine time stands still between pauses; the
     // host still gets control now and then to show the machine and read keys.
@@ -56,28 +65,41 @@ void ChargeCost(int64_t ns) {
       SyncWithHost(SyncReason::TimeDue);
     return;
   }
-  Clock.TimeNs += Clock.Speed == 1.0 ? ns : static_cast<int64_t>(ns / Clock.Speed);
+  if (Clock.Speed == 1.0) {
+    Counters.TimeNs += ns;
+  } else {
+    // The fraction is carried, so that on a fast machine many small costs
+    // still add up to machine time and the host gets its syncs.
+    const double scaledNs = static_cast<double>(ns) / Clock.Speed + Clock.CarriedFractionNs;
+    const double wholeNs = std::floor(scaledNs);
+    Counters.TimeNs += static_cast<int64_t>(wholeNs);
+    Clock.CarriedFractionNs = scaledNs - wholeNs;
+  }
   SyncIfDue();
 }
 
-void SetMachineSpeed(double factorOf486) { Clock.Speed = factorOf486; }
+void SetMachineSpeed(double factorOf486) {
+  Clock.Speed = factorOf486;
+  Clock.CarriedFractionNs = 0;
+  UpdateInlineChargeLimit();
+}
 double MachineSpeed() { return Clock.Speed; }
 
 void AdvanceMachineTime(int64_t ns) {
   // Long pauses are taken in steps so that the host keeps showing the
   // machine and reading keys while the program waits.
-  const int64_t end = Clock.TimeNs + ns;
-  while (Clock.TimeNs < end) {
+  const int64_t end = Counters.TimeNs + ns;
+  while (Counters.TimeNs < end) {
     int64_t step = end;
-    if (Clock.MaskDepth == 0 && Clock.NextSyncNs > Clock.TimeNs && Clock.NextSyncNs < end)
+    if (Clock.MaskDepth == 0 && Clock.NextSyncNs > Counters.TimeNs && Clock.NextSyncNs < end)
       step = Clock.NextSyncNs;
-    Clock.TimeNs = step;
+    Counters.TimeNs = step;
     SyncIfDue();
   }
 }
 
 void SetMachineTimeNs(int64_t ns) {
-  if (ns > Clock.TimeNs) Clock.TimeNs = ns;
+  if (ns > Counters.TimeNs) Counters.TimeNs = ns;
 }
 
 void MaskInterrupts() { ++Clock.MaskDepth; }
@@ -92,16 +114,16 @@ void UnmaskInterrupts() {
 
 bool InterruptsMasked() { return Clock.MaskDepth > 0; }
 
-void NoteProgramActivity() { ++Clock.Activity; }
-uint64_t ProgramActivitySerial() { return Clock.Activity; }
-
 void NullMachineHost::Sync(SyncReason) { SetNextSyncTimeNs(INT64_MAX); }
 void NullMachineHost::EndProgram(int exitCode) { std::exit(exitCode); }
 
 void InstallMachineHost(MachineHost* host) { Clock.Host = host; }
 MachineHost* InstalledMachineHost() { return Clock.Host; }
 
-void SetNextSyncTimeNs(int64_t ns) { Clock.NextSyncNs = ns; }
+void SetNextSyncTimeNs(int64_t ns) {
+  Clock.NextSyncNs = ns;
+  UpdateInlineChargeLimit();
+}
 int64_t NextSyncTimeNs() { return Clock.NextSyncNs; }
 
 void SyncWithHost(SyncReason reason) {
@@ -114,13 +136,13 @@ void SyncWithHost(SyncReason reason) {
   } scope;
   // A host that sets no new sync time is asked again at the next operation;
   // keep that from happening on every single port access.
-  if (Clock.NextSyncNs <= Clock.TimeNs) Clock.NextSyncNs = Clock.TimeNs + 1'000'000;
+  if (Clock.NextSyncNs <= Counters.TimeNs) SetNextSyncTimeNs(Counters.TimeNs + 1'000'000);
   Clock.Host->Sync(reason);
 }
 
 void PostMachineEvent(MachineEventKind kind, int value, double toneHz) {
   if (Clock.Host == nullptr) return;
-  Clock.Host->Event(MachineEvent{kind, Clock.TimeNs, value, toneHz});
+  Clock.Host->Event(MachineEvent{kind, Counters.TimeNs, value, toneHz});
 }
 
 void EndMachineProgram(int exitCode) {
@@ -132,8 +154,10 @@ void ResetMachine() {
   MachineHost* host = Clock.Host;
   double speed = Clock.Speed;
   Clock = MachineClock{};
+  Counters = MachineCounters{};
   Clock.Host = host;
   Clock.Speed = speed;
+  UpdateInlineChargeLimit();
   ResetVideoHardware();
   ResetSpeaker();
   ClearKeyBuffer();

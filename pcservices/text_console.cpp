@@ -16,8 +16,8 @@ struct ConsoleState {
   bool BreakEnabled = true;
   bool ScanCodePending = false;
   uint8_t PendingScanCode = 0;
+  // A poll has found no key; a second one without activity since is idling.
   bool EmptyPollSeen = false;
-  uint64_t EmptyPollActivity = 0;
 };
 
 ConsoleState Console;
@@ -45,19 +45,23 @@ void ScrollUp(int left, int top, int right, int bottom, uint8_t attribute) {
   FillTextCells(CellOffset(left, bottom), ' ', attribute, width / 2);
 }
 
-// Moves the cursor one row down inside the window, scrolling the window
-// when it stands on the bottom row.
-void WindowLineFeed(int& y) {
+// The row one down from y inside the window; on its bottom row the window
+// scrolls instead and the row stays.
+int WindowLineFeed(int y) {
   const ConsoleWindow& w = Console.Window;
-  if (y + 1 > w.bottom - 1)
+  if (y + 1 > w.bottom - 1) {
     ScrollUp(w.left - 1, w.top - 1, w.right - 1, w.bottom - 1, Console.Attribute);
-  else
-    ++y;
+    return y;
+  }
+  return y + 1;
 }
 
 void Beep() { Sound(kBiosBeepHz, kBiosBeepMs); }
 
-void ConsoleOutput(uint8_t ch) {
+// The characters that the console carries out rather than shows.
+constexpr bool IsConsoleControl(uint8_t ch) { return ch == 7 || ch == 8 || ch == 10 || ch == 13; }
+
+[[gnu::noinline]] void ConsoleControl(uint8_t ch) {
   BiosCursor cursor = BiosCursorPosition();
   int x = cursor.x;
   int y = cursor.y;
@@ -70,20 +74,46 @@ void ConsoleOutput(uint8_t ch) {
       if (x > w.left - 1) --x;
       break;
     case 10:
-      WindowLineFeed(y);
+      y = WindowLineFeed(y);
       break;
     case 13:
       x = w.left - 1;
       break;
-    default:
-      StoreCell(x, y, ch, Console.Attribute);
-      if (++x > w.right - 1) {
-        x = w.left - 1;
-        WindowLineFeed(y);
-      }
-      break;
   }
   SetBiosCursorPosition(x, y);
+}
+
+// A glyph: its cell written at the cursor, then the cursor one column on,
+// past the window's right edge to the left column of the next row.
+[[gnu::noinline]] void WriteGlyph(uint8_t ch) {
+  const BiosCursor cursor = BiosCursorPosition();
+  StoreCell(cursor.x, cursor.y, ch, Console.Attribute);
+  if (cursor.x + 1 > Console.Window.right - 1)
+    SetBiosCursorPosition(Console.Window.left - 1, WindowLineFeed(cursor.y));
+  else
+    SetBiosCursorPosition(cursor.x + 1, cursor.y);
+}
+
+void ConsoleOutput(uint8_t ch) {
+  if (IsConsoleControl(ch)) [[unlikely]] {
+    ConsoleControl(ch);
+    return;
+  }
+  // Most glyphs neither reach the window's edge nor bring a sync due: the
+  // steps of WriteGlyph then have nothing on the way that calls out.
+  const BiosCursor cursor = BiosCursorPosition();
+  if (cursor.x + 1 > Console.Window.right - 1 || !ChargesStayInline(kTextCellCostNs)) [[unlikely]] {
+    WriteGlyph(ch);
+    return;
+  }
+  StoreCell(cursor.x, cursor.y, ch, Console.Attribute);
+  SetBiosCursorPosition(cursor.x + 1, cursor.y);
+}
+
+// The second empty poll without activity between: the host may give a key.
+[[gnu::noinline]] bool KeyAvailableAfterIdling() {
+  SyncWithHost(SyncReason::ProgramIdle);
+  return !KeyBufferEmpty();
 }
 
 [[noreturn]] void BreakExit() {
@@ -151,10 +181,11 @@ void MoveCursor(int column, int row) {
 int CursorColumn() { return BiosCursorPosition().x - (Console.Window.left - 1) + 1; }
 int CursorRow() { return BiosCursorPosition().y - (Console.Window.top - 1) + 1; }
 
+// Without a branch, so that with the SetBackground that follows it the
+// old attribute falls out of the sum.
 void SetForeground(int colour) {
-  uint8_t a = static_cast<uint8_t>((Console.Attribute & 0x70) | (colour & 15));
-  if ((colour & 0xF0) != 0) a |= 0x80;
-  Console.Attribute = a;
+  const int blink = (colour & 0xF0) != 0 ? 0x80 : 0;
+  Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0x70) | (colour & 15) | blink);
 }
 
 void SetBackground(int colour) {
@@ -195,16 +226,17 @@ void NewLine() {
 void SetBreakEnabled(bool enabled) { Console.BreakEnabled = enabled; }
 bool BreakEnabled() { return Console.BreakEnabled; }
 
+// A program polling between pieces of work gets its answer from a few
+// compares; only an idling one hands control to the host.
 bool KeyAvailable() {
   ChargeCost(kBiosCallCostNs);
   if (Console.ScanCodePending || !KeyBufferEmpty()) return true;
-  if (Console.EmptyPollSeen && Console.EmptyPollActivity == ProgramActivitySerial()) {
-    SyncWithHost(SyncReason::ProgramIdle);
-  } else {
+  const bool activity = TakeProgramActivity();
+  if (!Console.EmptyPollSeen || activity) {
     Console.EmptyPollSeen = true;
-    Console.EmptyPollActivity = ProgramActivitySerial();
+    return false;
   }
-  return !KeyBufferEmpty();
+  return KeyAvailableAfterIdling();
 }
 
 uint8_t GetKey() {

@@ -28,6 +28,11 @@ struct VgaState {
   // The attribute controller's blink enable bit: set, bit 7 of an attribute
   // blinks the character; clear, it brightens the background.
   bool BlinkEnabled = true;
+  // The BIOS sets the CRTC's cursor location whenever it moves its cursor;
+  // while this holds, the two registers read as the cursor's location and
+  // are written into Crtc only when a program writes one of them or a mode
+  // set moves the cursor alone. Glyphs move the cursor all the time.
+  bool CursorLocationFromBios = false;
 };
 
 VgaState Vga;
@@ -35,9 +40,28 @@ VgaState Vga;
 // set, from power-on on: the host's configuration, kept across resets.
 bool BlinkAtModeSet = true;
 
+constexpr uint8_t kCrtcCursorLocationHigh = 0x0E;
+constexpr uint8_t kCrtcCursorLocationLow = 0x0F;
+constexpr int kTextColumns = kTextRowBytes / 2;
+
 constexpr int64_t kVerticalRetraceNs = 1'144'000;  // 35 of the frame's 449 lines
 constexpr uint8_t kCursorStartLine = 13;  // cursor covers scan lines 13 and 14
 constexpr uint8_t kCursorEndLine = 14;
+
+uint8_t CrtcValue(uint8_t index) {
+  if (Vga.CursorLocationFromBios && (index == kCrtcCursorLocationHigh || index == kCrtcCursorLocationLow)) {
+    const auto location = static_cast<uint16_t>(Vga.Cursor.y * kTextColumns + Vga.Cursor.x);
+    return static_cast<uint8_t>(index == kCrtcCursorLocationHigh ? location >> 8 : location & 0xFF);
+  }
+  return Vga.Crtc[index];
+}
+
+// Before the cursor location registers change on their own.
+void KeepCursorLocationRegisters() {
+  Vga.Crtc[kCrtcCursorLocationHigh] = CrtcValue(kCrtcCursorLocationHigh);
+  Vga.Crtc[kCrtcCursorLocationLow] = CrtcValue(kCrtcCursorLocationLow);
+  Vga.CursorLocationFromBios = false;
+}
 
 void ClearTextCells() {
   for (int i = 0; i < kTextCellsSize; i += 2) {
@@ -167,6 +191,7 @@ void VgaPortOut(uint16_t port, uint8_t value) {
       break;
     case kPortCrtcData: {
       bool wasShown = HardwareCursorShown();
+      KeepCursorLocationRegisters();
       Vga.Crtc[Vga.CrtcIndex] = value;
       PostCursorEventIfChanged(wasShown);
       break;
@@ -195,7 +220,7 @@ uint8_t VgaPortIn(uint16_t port) {
     case kPortCrtcIndex:
       return Vga.CrtcIndex;
     case kPortCrtcData:
-      return Vga.Crtc[Vga.CrtcIndex];
+      return CrtcValue(Vga.CrtcIndex);
     case kPortInputStatus0:
       // Bit 0 is reserved on a standard VGA and reads 0.
       return 0x00;
@@ -230,6 +255,7 @@ void SetVideoMode(int mode) {
   Vga.Crtc[kCrtcCursorStart] = kCursorStartLine;
   Vga.Crtc[kCrtcCursorEnd] = kCursorEndLine;
   Vga.BlinkEnabled = BlinkAtModeSet;
+  KeepCursorLocationRegisters();  // the mode set homes the cursor, not the location registers
   Vga.Cursor = {0, 0};
   ChargeCost(kPaletteBytes * kPortOutCostNs);
   PostMachineEvent(MachineEventKind::ModeSet, mode);
@@ -289,7 +315,7 @@ bool BlinkEnabled() { return Vga.BlinkEnabled; }
 
 bool HardwareCursorShown() { return (Vga.Crtc[kCrtcCursorStart] & kCursorDisableBit) == 0; }
 
-uint8_t CrtcRegister(uint8_t index) { return Vga.Crtc[index & 0x1F]; }
+uint8_t CrtcRegister(uint8_t index) { return CrtcValue(index & 0x1F); }
 
 const uint8_t* TextCells() { return Vga.TextCells; }
 const uint8_t* FrameBuffer() { return Vga.FrameBuffer; }
@@ -305,18 +331,31 @@ void MoveTextCells(size_t toOffset, size_t fromOffset, size_t count) {
   // Not memcpy: the ranges may overlap, and a memcpy of this bounded size
   // becomes a string move that is several times slower than the library's.
   std::memmove(Vga.TextCells + toOffset, Vga.TextCells + fromOffset, count);
-  // Charged one screen row at a time, as the BIOS scroll writes them.
+  // Charged one screen row at a time, as the BIOS scroll writes them;
+  // with no sync due among them, at once.
+  const auto costNs = static_cast<int64_t>(count) * kVideoMemoryByteCostNs;
+  if (ChargesStayInline(costNs)) {
+    ChargeCost(costNs);
+    return;
+  }
   for (size_t charged = 0; charged < count; charged += kTextRowBytes)
     ChargeCost(static_cast<int64_t>(std::min(kTextRowBytes, count - charged)) * kVideoMemoryByteCostNs);
 }
 
 void FillTextCells(size_t offset, uint8_t character, uint8_t attribute, size_t cells) {
   NoteProgramActivity();
-  for (size_t at = offset; cells > 0 && at + 1 < kTextCellsSize; at += 2, --cells) {
+  const size_t room = offset + 1 < kTextCellsSize ? (kTextCellsSize - offset) / 2 : 0;
+  const size_t written = std::min(cells, room);
+  // Each cell is charged as it is written, so that a sync falling due on
+  // the way shows the cells written so far; with none due, one charge.
+  const int64_t costNs = static_cast<int64_t>(written) * kTextCellCostNs;
+  const bool chargedAtOnce = ChargesStayInline(costNs);
+  for (size_t i = 0, at = offset; i < written; ++i, at += 2) {
     Vga.TextCells[at] = character;
     Vga.TextCells[at + 1] = attribute;
-    ChargeCost(2 * kVideoMemoryByteCostNs);
+    if (!chargedAtOnce) ChargeCost(kTextCellCostNs);
   }
+  if (chargedAtOnce) ChargeCost(costNs);
 }
 
 void WriteTextCell(int column, int row, uint8_t character, uint8_t attribute) {
@@ -331,8 +370,7 @@ void WriteFrameBuffer(size_t offset, const uint8_t* bytes, size_t count) {
 BiosCursor BiosCursorPosition() { return Vga.Cursor; }
 
 void SetBiosCursorPosition(int x, int y) {
-  Vga.Cursor = {x, y};
-  uint16_t location = static_cast<uint16_t>(y * 80 + x);
-  Vga.Crtc[0x0E] = static_cast<uint8_t>(location >> 8);
-  Vga.Crtc[0x0F] = static_cast<uint8_t>(location & 0xFF);
+  Vga.Cursor.x = x;
+  Vga.Cursor.y = y;
+  Vga.CursorLocationFromBios = true;
 }

@@ -26,19 +26,17 @@ constexpr int kLastRow = kScreenRows;
 constexpr int kBellHz = 2000;
 constexpr int kBellMs = 75;
 
-// A set of 256 bits indexed by character code.
+// A set of characters indexed by character code, a byte for each so that
+// a test is one load.
 struct CharacterSet {
-  uint64_t words[4] = {};
+  bool members[256] = {};
 
-  constexpr bool Contains(uint8_t ch) const { return (words[ch >> 6] >> (ch & 63)) & 1; }
+  constexpr bool Contains(uint8_t ch) const { return members[ch]; }
 };
 
 constexpr CharacterSet MakeCharacterSet(std::string_view members) {
   CharacterSet set;
-  for (char c : members) {
-    const auto ch = static_cast<uint8_t>(c);
-    set.words[ch >> 6] |= uint64_t{1} << (ch & 63);
-  }
+  for (char c : members) set.members[static_cast<uint8_t>(c)] = true;
   return set;
 }
 
@@ -52,10 +50,20 @@ constexpr int16_t AnsiColourMap[8] = {TextColour::Black, TextColour::Red,     Te
 
 AnsiState Ansi;
 
+// How far the command letter's handler has read the open sequence: the
+// parameters already read stand before Next, passed over rather than cut
+// from the text.
+struct ParameterReading {
+  int Next = kFirstParameterIndex;
+};
+
+ParameterReading Reading;
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-PendingText FollowedBy(const PendingText& text, uint8_t ch) {
-  PendingText result = text;
+PendingText FollowedBy(std::string_view text, uint8_t ch) {
+  PendingText result;
+  result.Assign(text);
   result.Append(static_cast<char>(ch));
   return result;
 }
@@ -68,39 +76,67 @@ void FlushLiteral(std::string_view text) {
   for (char c : text) EmitChar(static_cast<uint8_t>(c));
 }
 
+// Shows the open sequence and ch after it as text; no sequence is open
+// afterwards.
+[[gnu::noinline]] void ShowSequenceFollowedBy(uint8_t ch) {
+  FlushLiteral(FollowedBy(Ansi.PendingSequence.View(), ch).View());
+  Ansi.PendingSequence.Clear();
+}
+
+// What a command letter finds in the open sequence: nothing read yet.
+void StartReadingParameters() { Reading.Next = kFirstParameterIndex; }
+
+// Only digits and semicolons follow ESC[ in an open sequence, so a digit
+// is left unless all that is left are semicolons.
+bool DigitLeft() {
+  const PendingText& pending = Ansi.PendingSequence;
+  int i = Reading.Next;
+  while (i < pending.length && pending.characters[i] == ';') ++i;
+  return i < pending.length;
+}
+
+// What is left of the open sequence, ESC and '[' with the parameters not
+// read, shown as text with the command letter; no sequence is open
+// afterwards.
+[[gnu::noinline]] void ShowRestOfSequenceFollowedBy(uint8_t commandLetter) {
+  PendingText& pending = Ansi.PendingSequence;
+  PendingText left;
+  left.Assign(kSequenceOpening);
+  for (int i = Reading.Next; i < pending.length; ++i) left.Append(pending.characters[i]);
+  FlushLiteral(FollowedBy(left.View(), commandLetter).View());
+  pending.Clear();
+}
+
 // Reads the next parameter of the open sequence and removes it: -1 when
 // none is left, else 0-99. A parameter of three or more digits shows the
-// rest of the sequence and the command letter as text instead.
-int16_t NextParameter(uint8_t commandLetter) {
+// rest of the sequence and the command letter as text instead. Inlined in
+// every command, m calling it once for each of its codes.
+[[gnu::always_inline]] inline int16_t NextParameter(uint8_t commandLetter) {
   PendingText& pending = Ansi.PendingSequence;
   // 1. No digit left: nothing to read.
-  bool digitLeft = false;
-  for (int i = kFirstParameterIndex; i < pending.length; ++i)
-    if (IsDigit(pending.characters[i])) digitLeft = true;
-  if (!digitLeft) return -1;
+  if (!DigitLeft()) return -1;
   // 2. An empty parameter reads as 0 when a digit follows later.
-  if (pending.characters[kFirstParameterIndex] == ';') {
-    pending.Erase(kFirstParameterIndex, 1);
+  if (pending.characters[Reading.Next] == ';') {
+    ++Reading.Next;
     return 0;
   }
   // 3. Collect up to three digits.
   int digits = 0;
   int value = 0;
-  while (kFirstParameterIndex + digits < pending.length &&
-         IsDigit(pending.characters[kFirstParameterIndex + digits]) && digits < kParameterDigitsShown) {
-    value = value * 10 + (pending.characters[kFirstParameterIndex + digits] - '0');
+  while (Reading.Next + digits < pending.length && IsDigit(pending.characters[Reading.Next + digits]) &&
+         digits < kParameterDigitsShown) {
+    value = value * 10 + (pending.characters[Reading.Next + digits] - '0');
     ++digits;
   }
-  // 4. Three digits: the sequence is shown, no further parameter is read.
+  // 4. Three digits: what is left of the sequence is shown, no further
+  // parameter is read.
   if (digits == kParameterDigitsShown) {
-    FlushLiteral(FollowedBy(pending, commandLetter).View());
-    pending.Clear();
+    ShowRestOfSequenceFollowedBy(commandLetter);
     return -1;
   }
   // 5. One or two digits: remove them and their separator.
-  pending.Erase(kFirstParameterIndex, digits);
-  if (pending.length > kFirstParameterIndex && pending.characters[kFirstParameterIndex] == ';')
-    pending.Erase(kFirstParameterIndex, 1);
+  Reading.Next += digits;
+  if (Reading.Next < pending.length && pending.characters[Reading.Next] == ';') ++Reading.Next;
   return static_cast<int16_t>(value);
 }
 
@@ -201,7 +237,7 @@ void ResetColoursAndModes() {
 // m (SGR) - colours and modes; the modes take effect on the next shown
 // character, and only 0 turns them off.
 void SelectGraphicRendition(uint8_t letter) {
-  if (Ansi.PendingSequence.View() == kSequenceOpening) ResetColoursAndModes();
+  if (Ansi.PendingSequence.View() == kSequenceOpening) ResetColoursAndModes();  // ESC[m
   do {
     Ansi.LastParameter = NextParameter(letter);
     const int code = Ansi.LastParameter;
@@ -236,6 +272,7 @@ void RestorePosition() {
 }
 
 void RunCommand(uint8_t letter) {
+  StartReadingParameters();
   switch (letter) {
     case 'A': CursorUp(letter); break;
     case 'B': CursorDown(letter); break;
@@ -341,34 +378,28 @@ void AnsiFeed(uint8_t ch) {
   }
   // 2. ESC opens a sequence; inside one it is shown with what came before.
   if (ch == kEsc) {
-    if (pending.length == 0) {
+    if (pending.length == 0)
       pending.Assign(kEscAlone);
-    } else {
-      FlushLiteral(FollowedBy(pending, ch).View());
-      pending.Clear();
-    }
+    else
+      ShowSequenceFollowedBy(ch);
     return;
   }
   // 3. After ESC alone only '[' continues.
   if (pending.View() == kEscAlone) {
-    if (ch == '[') {
+    if (ch == '[')
       pending.Append('[');
-    } else {
-      FlushLiteral(FollowedBy(pending, ch).View());
-      pending.Clear();
-    }
+    else
+      ShowSequenceFollowedBy(ch);
     return;
   }
   // 4. A second '[' ends the sequence as text.
   if (ch == '[') {
-    FlushLiteral(FollowedBy(pending, ch).View());
-    pending.Clear();
+    ShowSequenceFollowedBy(ch);
     return;
   }
   // 5. Anything unsupported, control characters included, ends it as text.
   if (!AcceptedInSequence.Contains(ch)) {
-    FlushLiteral(FollowedBy(pending, ch).View());
-    pending.Clear();
+    ShowSequenceFollowedBy(ch);
     return;
   }
   // 6. A command letter completes the sequence.

@@ -1,5 +1,7 @@
-// Bytes per second that AnsiFeed draws into the headless console (every
-// modelled machine cost free), against libvterm on the same bytes, written
+// Bytes per second that AnsiFeed draws into the headless console (at the
+// 486's speed, machine time advancing by the modelled costs as in the
+// viewer's fast display, on a host that never takes control), against
+// libvterm on the same bytes, written
 // as a terminal receives them (4 KB writes) into an 80x25 screen that keeps
 // its cells. Inputs: the demo pack's pieces as their editor saved them (all
 // twelve, and the two tall ones that scroll), generated art of the same
@@ -160,7 +162,7 @@ const std::vector<Input>& Inputs() {
 
 void StartHeadlessMachine() {
   static NullMachineHost nobody;  // nothing is shown or paced
-  PowerOn(&nobody, 0);
+  PowerOn(&nobody, 1);            // the playback's own speed: its costs are charged inline
   SelectTextMode(3);
   SetBreakEnabled(false);
   AnsiReset();

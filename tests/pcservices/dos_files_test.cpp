@@ -135,6 +135,31 @@ TEST_F(DosFilesTest, BlocksAndSizes) {
   EXPECT_EQ(DosClose(file), kDosInvalidHandle);
 }
 
+// A closed file reads nothing, even once another file has taken its handle
+// and filled its buffer.
+TEST_F(DosFilesTest, AClosedFileReadsNoneOfTheBytesOfTheNextOneOpened) {
+  ScratchFolder folder;
+  folder.Write("FIRST.ANS", "first");
+  folder.Write("SECOND.ANS", "second");
+  DosFile first;
+  ASSERT_EQ(DosOpen("first.ans", first), kDosOk);
+  uint8_t ch = 0;
+  ASSERT_EQ(DosReadChar(first, ch), kDosOk);
+  ASSERT_EQ(DosClose(first), kDosOk);
+  DosFile second;
+  ASSERT_EQ(DosOpen("second.ans", second), kDosOk);
+  ASSERT_EQ(DosReadChar(second, ch), kDosOk);
+  EXPECT_EQ(ch, 's');
+  bool atEnd = false;
+  EXPECT_EQ(DosTextEof(first, atEnd), kDosInvalidHandle);
+  EXPECT_EQ(DosReadChar(first, ch), kDosInvalidHandle);
+  EXPECT_EQ(DosOpen("missing.ans", first), kDosFileNotFound);
+  EXPECT_EQ(DosReadChar(first, ch), kDosInvalidHandle);
+  ASSERT_EQ(DosReadChar(second, ch), kDosOk);
+  EXPECT_EQ(ch, 'e');
+  EXPECT_EQ(DosClose(second), kDosOk);
+}
+
 TEST_F(DosFilesTest, FifteenHandlesAtMost) {
   ScratchFolder folder;
   folder.Write("A.DAT", "a");

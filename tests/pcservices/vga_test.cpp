@@ -185,6 +185,29 @@ TEST_F(VgaTest, BlinkSettingHoldsAtEveryModeSetUntilAProgramChangesIt) {
   EXPECT_TRUE(BlinkEnabled());
 }
 
+// On a fast machine one port write takes less than a nanosecond; the
+// fractions add up, so machine time still advances and the host still
+// gets the sync it asked for half way.
+TEST_F(VgaTest, AtEverySpeedBusTrafficTakesItsScaledTimeAndReachesTheSync) {
+  struct Case {
+    double speed;
+    int writes;
+  };
+  const Case cases[] = {{1, 1000},   {2, 1000},      {3, 1000},      {0.1, 1000},
+                        {0.000001, 10}, {501, 10000}, {100000, 100000}, {kFastestMachineSpeed, 100000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    SetMachineSpeed(c.speed);
+    const double expectedNs = c.writes * kPortOutCostNs / c.speed;
+    const int64_t start = MachineTimeNs();
+    SetNextSyncTimeNs(start + static_cast<int64_t>(expectedNs / 2));
+    host.syncReasons.clear();
+    for (int i = 0; i < c.writes; ++i) PortOut(0x80, 0);
+    EXPECT_NEAR(static_cast<double>(MachineTimeNs() - start), expectedNs, 1.0);
+    EXPECT_EQ(host.syncReasons, std::vector<SyncReason>{SyncReason::TimeDue});
+  }
+}
+
 TEST_F(VgaTest, MaskedSequencesAreNeverInterrupted) {
   SetNextSyncTimeNs(MachineTimeNs() + 1);
   MaskInterrupts();

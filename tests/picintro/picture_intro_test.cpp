@@ -1,6 +1,8 @@
 #include "picintro/picture_intro.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "picintro/colour_cycling.h"
 #include "picintro/intro_picture.h"
@@ -60,13 +62,18 @@ TEST(PictureIntroProgram, EndsInTextModeWithExitCodeZeroAndTheKeyWaiting) {
   struct Case {
     const char* name;
     const char* scenario;
+    std::map<std::string, std::string> settings;
   };
   const Case cases[] = {
-      {"key typed ahead", "key q\n"},
-      {"key during the animation", "wait 400\nkey q\n"},
+      {"key typed ahead", "key q\n", {}},
+      {"key during the animation", "wait 400\nkey q\n", {}},
+      // A port write takes far less than a nanosecond there, yet machine
+      // time passes and the wait ends.
+      {"key during the animation on a machine 100000 times as fast", "wait 0.1\nkey q\n",
+       {{"PCSERVICES_SPEED", "100000"}}},
   };
   for (const Case& c : cases) {
-    const ProgramRun run = RunHeadless(PICINTRO_PATH, ".", c.scenario);
+    const ProgramRun run = RunHeadless(PICINTRO_PATH, ".", c.scenario, c.settings);
     EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.standardError;
     EXPECT_EQ(TraceWithoutTimes(run.trace), (std::vector<std::string>{"mode 19", "mode 3", "exit 0 0x1071"})) << c.name;
   }

@@ -47,6 +47,8 @@ std::vector<std::string> TraceWithoutTimes(const std::string& trace) {
 
 namespace {
 
+constexpr rlim_t kLongestRunCpuSeconds = 120;
+
 // Runs the program in the folder with standard input from `in` and its
 // output collected; `prepare` runs in the child just before the program.
 template <typename Prepare>
@@ -99,6 +101,9 @@ ProgramRun RunHeadless(const std::string& program, const std::string& folder, co
       else
         setenv(name.c_str(), value.c_str(), 1);
     }
+    // A program that never ends fails its test instead of holding it up.
+    const rlimit cpu{kLongestRunCpuSeconds, kLongestRunCpuSeconds};
+    setrlimit(RLIMIT_CPU, &cpu);
     if (fileSizeLimit >= 0) {
       // The write past the limit fails with EFBIG instead of killing the program.
       signal(SIGXFSZ, SIG_IGN);

@@ -17,7 +17,9 @@ struct ProgramRun {
 // scenario: the steps, given on standard input; extra: more settings (an
 // empty value unsets the variable); fileSizeLimit: when not negative, the
 // largest file the program may write, past which writes fail as on a full
-// disk (standard output and error included); arguments: the program's.
+// disk (standard output and error included); arguments: the program's. A
+// run past two minutes of CPU time is killed (exit code 128 + SIGXCPU), so a
+// program that never ends fails its test.
 ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& scenario,
                        const std::map<std::string, std::string>& extra = {}, long fileSizeLimit = -1,
                        const std::vector<std::string>& arguments = {});
