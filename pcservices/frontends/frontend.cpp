@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pcservices/frontends/pacer.h"
 #include "pcservices/frontends/shots.h"
 #include "pcservices/keyboard.h"
 
@@ -117,6 +118,13 @@ void Frontend::AdvanceScenario(bool programIdle) {
 void Frontend::SetNextSync(int64_t dueNs) {
   if (auto waitEnd = scenario_.WaitEndNs()) dueNs = std::min(dueNs, std::max(*waitEnd, MachineTimeNs() + 1));
   SetNextSyncTimeNs(dueNs);
+}
+
+int64_t Frontend::IdleWakeNs(const VgaSnapshot& shown, bool pictureShown, bool sounding) const {
+  int64_t next = pictureShown && !sounding ? NextBlinkChangeNs(shown, MachineTimeNs(), true)
+                                           : NextFrameStartNs(MachineTimeNs());
+  if (auto waitEnd = scenario_.WaitEndNs()) next = std::min(next, *waitEnd);
+  return next;
 }
 
 void Frontend::StopRun(int exitCode, const std::string& why) {

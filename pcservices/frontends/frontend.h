@@ -59,6 +59,11 @@ class Frontend : public MachineHost {
   // The machine comes back to the frontend at dueNs, or sooner when the
   // scenario's wait ends.
   void SetNextSync(int64_t dueNs);
+  // For a real-time frontend whose program waits for a key: when it next
+  // needs to look. A sounding speaker needs samples every frame and a
+  // picture held back needs the next frame; otherwise only a blink of what
+  // is shown changes it, or the end of the scenario's wait.
+  int64_t IdleWakeNs(const VgaSnapshot& shown, bool pictureShown, bool sounding) const;
   int64_t LimitNs() const { return settings_.limitMs * 1'000'000; }
 
   // The recordings: each frontend gives them the VGA's picture where it

@@ -322,13 +322,8 @@ void WindowFrontend::WaitWhileIdle() {
   CatchUpIdleTime(pacer_, WallNs());
   const bool shown = PresentFrame();
   FeedAudio();
-  // A sounding speaker needs samples every frame, and a picture held back
-  // needs the next frame; otherwise only a blink changes what is seen.
   const bool sounding = !wave_.Silent() && audio_ != 0;
-  int64_t next = shown && !sounding ? NextBlinkChangeNs(shownVga_, MachineTimeNs(), true)
-                                    : NextFrameStartNs(MachineTimeNs());
-  if (auto waitEnd = scenario_.WaitEndNs()) next = std::min(next, *waitEnd);
-  WaitUntil(WallTimeOfMachine(pacer_, next), true);
+  WaitUntil(WallTimeOfMachine(pacer_, IdleWakeNs(shownVga_, shown, sounding)), true);
   // A key that ended the wait arrived now, not when the wait began.
   CatchUpIdleTime(pacer_, WallNs());
   FollowScenario(true);

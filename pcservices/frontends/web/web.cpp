@@ -226,13 +226,8 @@ void WebFrontend::WaitWhileIdle() {
   CatchUpIdleTime(pacer_, WallNs());
   const bool shown = PresentFrame();
   FeedAudio();
-  // A sounding speaker needs samples every frame, and a picture held back
-  // needs the next frame; otherwise only a blink changes what is seen.
   const bool sounding = wave_ && !wave_->Silent();
-  int64_t next = shown && !sounding ? NextBlinkChangeNs(shownVga_, MachineTimeNs(), true)
-                                    : NextFrameStartNs(MachineTimeNs());
-  if (auto waitEnd = scenario_.WaitEndNs()) next = std::min(next, *waitEnd);
-  WaitForPage(WallTimeOfMachine(pacer_, next), true);
+  WaitForPage(WallTimeOfMachine(pacer_, IdleWakeNs(shownVga_, shown, sounding)), true);
   // A key that ended the wait arrived now, not when the wait began.
   CatchUpIdleTime(pacer_, WallNs());
   TakeKeys();
