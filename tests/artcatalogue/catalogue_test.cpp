@@ -193,6 +193,53 @@ TEST_F(ArtCatalogueTest, TheViewerInThePackPlaysEveryPiece) {
   }
 }
 
+// The files below a folder, by their paths inside it.
+std::vector<std::string> FilesBelow(const fs::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Most packs are zipped as one folder: its contents are the pack, so that
+// the viewer's short names reach them.
+TEST_F(ArtCatalogueTest, AZipOfOneFolderUnpacksAsItsContents) {
+  struct Case {
+    std::string zip;
+    std::vector<ZipEntry> entries;
+    std::vector<std::string> files;  // as unpacked, the catalogue aside
+    std::string wrapping;            // the folder said to be unwrapped; empty when kept
+  };
+  const Case cases[] = {
+      {"wrapped",
+       {{"Acme Pack/", "", ZipEntryKind::Folder},
+        {"Acme Pack/LOGO.ANS", Art("piece: logo")},
+        {"Acme Pack/art/TOWER.ANS", Art("piece: tower")},
+        {"__MACOSX/Acme Pack/._LOGO.ANS", "resource fork"}},
+       {"LOGO.ANS", "__MACOSX/Acme Pack/._LOGO.ANS", "art/TOWER.ANS"},
+       "Acme Pack"},
+      {"no-folder-entry", {{"acme/A.ANS", Art("a")}}, {"A.ANS"}, "acme"},
+      {"beside", {{"acme/A.ANS", Art("a")}, {"B.ANS", Art("b")}}, {"B.ANS", "acme/A.ANS"}, ""},
+      {"two-folders", {{"a/A.ANS", Art("a")}, {"b/B.ANS", Art("b")}}, {"a/A.ANS", "b/B.ANS"}, ""},
+      {"only-folders", {{"acme/", "", ZipEntryKind::Folder}, {"acme/empty/", "", ZipEntryKind::Folder}}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zip);
+    MakeZip((work / (c.zip + ".zip")).string(), c.entries);
+    ProgramRun made = Catalogue({(work / (c.zip + ".zip")).string()});
+    ASSERT_EQ(made.exitCode, 0) << made.standardError;
+    std::vector<std::string> files = FilesBelow(run / c.zip);
+    std::erase(files, "CONFIG.DAT");
+    EXPECT_EQ(files, c.files);
+    const std::string said = "the zip holds one folder, " + c.wrapping + ": its contents unpacked into " + c.zip;
+    EXPECT_EQ(made.standardOutput.find(said) != std::string::npos, !c.wrapping.empty()) << made.standardOutput;
+  }
+  const std::string catalogue = ReadFileBytes((run / "wrapped" / "CONFIG.DAT").string());
+  EXPECT_NE(catalogue.find("\r\nLOGO.ANS,LOGO.ANS\r\n"), std::string::npos) << catalogue;
+  EXPECT_NE(catalogue.find("\r\nART\\TOWER.ANS,TOWER.ANS\r\n"), std::string::npos) << catalogue;
+}
+
 TEST_F(ArtCatalogueTest, AFolderKeepsItsCatalogueUnlessForced) {
   ASSERT_EQ(Catalogue({zip}).exitCode, 0);
   const std::string fromZip = ReadFileBytes((pack / "CONFIG.DAT").string());

@@ -199,6 +199,9 @@ int CataloguePackZip(const std::string& zip, bool force) {
   if (!staging.MoveTo(target))
     return Fail("cannot make ./" + target + ": " + std::strerror(errno) + "; nothing unpacked");
 
+  if (!unpacked.wrappingFolder.empty())
+    std::printf("the zip holds one folder, %s: its contents unpacked into %s\n", unpacked.wrappingFolder.c_str(),
+                target.c_str());
   for (const std::string& file : unpacked.files) std::printf("unpacked %s\n", (fs::path(target) / file).c_str());
   PrintCatalogue(catalogue, target);
   if (keepTheirs)

@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPlayableExtensions[] = {"ANS", "ASC", "TXT", "NFO", "DIZ", "DRK", "ICE"};
 constexpr std::string_view kScreenImages[] = {"OPENER.VLX", "LOADBG.VLX"};
-constexpr char kMacForks[] = "__MACOSX";
 
 std::string UpperCase(std::string text) {
   for (char& c : text)
@@ -107,7 +106,7 @@ class FolderScan {
       } else if (fs::is_symlink(status)) {
         Skip(path, "a symbolic link");
       } else if (folder) {
-        if (name == kMacForks)
+        if (name == kMacForksFolder)
           Skip(path + "/", "resource forks of a Mac, no art");
         else
           folders.push_back(i);

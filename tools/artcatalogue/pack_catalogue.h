@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// The folder of resource forks that a Mac adds to the zips it makes: no art.
+inline constexpr char kMacForksFolder[] = "__MACOSX";
+
 inline constexpr char kIceMark[] = " [iCE]";
 
 // Files the viewer can play, by extension in any letter case.

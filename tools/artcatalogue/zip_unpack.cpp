@@ -10,6 +10,8 @@
 #include <memory>
 #include <set>
 
+#include "tools/artcatalogue/pack_catalogue.h"
+
 namespace {
 
 constexpr size_t kCopyBufferBytes = 64 * 1024;
@@ -231,6 +233,31 @@ bool UnpackFile(zip_t* archive, const PlannedEntry& entry, const std::string& ro
   return good;
 }
 
+std::string TopFolderOf(const std::string& path) { return path.substr(0, path.find('/')); }
+
+bool IsMacForks(const PlannedEntry& entry) { return TopFolderOf(entry.path) == kMacForksFolder; }
+
+// The one folder that holds every entry of the zip (a Mac's forks aside),
+// or empty.
+std::string WrappingFolder(const std::vector<PlannedEntry>& plan) {
+  std::string folder;
+  bool anyFile = false;
+  for (const PlannedEntry& entry : plan) {
+    if (IsMacForks(entry)) continue;
+    if (folder.empty()) folder = TopFolderOf(entry.path);
+    const bool inside = entry.path.size() > folder.size() + 1 && entry.path.starts_with(folder + "/");
+    if (!inside && !(entry.kind == EntryKind::Folder && entry.path == folder)) return "";
+    anyFile = anyFile || entry.kind == EntryKind::File;
+  }
+  return anyFile ? folder : "";
+}
+
+void UnwrapFolder(std::vector<PlannedEntry>& plan, const std::string& folder) {
+  std::erase_if(plan, [&](const PlannedEntry& entry) { return entry.path == folder; });
+  for (PlannedEntry& entry : plan)
+    if (!IsMacForks(entry)) entry.path.erase(0, folder.size() + 1);
+}
+
 }  // namespace
 
 UnpackOutcome UnpackZip(const std::string& zipPath, const std::string& folder) {
@@ -243,6 +270,8 @@ UnpackOutcome UnpackZip(const std::string& zipPath, const std::string& folder) {
   }
   std::vector<PlannedEntry> plan;
   if (!Plan(archive.get(), plan, outcome.failure)) return outcome;
+  outcome.wrappingFolder = WrappingFolder(plan);
+  if (!outcome.wrappingFolder.empty()) UnwrapFolder(plan, outcome.wrappingFolder);
   for (const PlannedEntry& entry : plan) {
     const size_t slash = entry.path.rfind('/');
     const std::string parent = entry.kind == EntryKind::Folder ? entry.path

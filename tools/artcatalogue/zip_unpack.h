@@ -7,6 +7,9 @@
 // more than kUnpackByteLimit. Refused while unpacking: an entry that gives
 // more bytes than its header says (a zip bomb that lies), a damaged entry.
 // Both '/' and '\' separate folders; names are otherwise kept as stored.
+// A pack zipped as one folder ("acme-0194/...", all its entries inside)
+// unpacks as that folder's contents: the folder it is unpacked into bears
+// the pack's name already, and the viewer's names are short.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@ struct UnpackOutcome {
   bool unpacked = false;
   std::string failure;             // what went wrong, naming the entry
   std::vector<std::string> files;  // paths inside the folder, as unpacked
+  std::string wrappingFolder;      // the zip's one folder, unpacked as its contents; or empty
 };
 
 // Unpacks the zip into `folder`, an empty folder. A zip refused before
