@@ -255,6 +255,73 @@ for (const program of ['picintro', 'logointro']) {
   });
 }
 
+test('a tall piece scrolled back with Shift+PageUp and the wheel, the program never seeing it', async () => {
+  const scenario = 'key Space\nidle\nkey Down Down Down Down Down Down Down Down Enter\nidle\nshot drawn tall\n';
+  const reference = runHeadless('artview', `${scenario}key Esc\nidle\nkey q\n`, demoPackFiles()).shots.drawn;
+  const page = await withHelpers(await openPage('?program=artview&scale=1&aspect=off'));
+  await page.evaluate(async png => {
+    window.tall = await window.decodePng(png);
+  }, reference.png.toString('base64'));
+  assert.equal(await page.evaluate(() => window.tall.height), 104 * 16);
+  // Waits until the canvas shows the tall picture's text rows from `first`
+  // on as a screen: with the marker's cells at the top right (black on light
+  // grey) when scrolled back.
+  const showsFrom = (first, marked) => page.evaluate(async (first, marked) => {
+    const markerLeft = 720 - 8 * 9;
+    for (const end = performance.now() + 5000; performance.now() < end;) {
+      const canvas = window.canvasPixels();
+      let same = canvas.width === 720 && canvas.height === 400;
+      for (let y = 0; same && y < 400; ++y) {
+        const from = (first * 16 + y) * 720 * 4;
+        const width = marked && y < 16 ? markerLeft : 720;
+        for (let i = 0; same && i < width * 4; ++i) same = canvas.rgba[y * 720 * 4 + i] === window.tall.rgba[from + i];
+      }
+      const corner = Array.from(canvas.rgba.subarray(719 * 4, 719 * 4 + 3));
+      if (same && (!marked || corner.every(value => value === 0xAA))) return true;
+      await new Promise(resolve => setTimeout(resolve, 20));
+    }
+    return false;
+  }, first, marked);
+
+  await page.keyboard.press('Space');
+  for (let i = 0; i < 8; ++i) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await waitForCells(page, reference.cells, 'the lighthouse drawn');
+  assert.ok(await showsFrom(79, false), 'the live screen: the piece\'s last 25 rows');
+  const traceBefore = await page.evaluate(() => window.pcservices.trace);
+
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('PageUp');
+  await page.keyboard.up('Shift');
+  assert.ok(await showsFrom(55, true), '24 rows back');
+  const canvasBox = await (await page.$('#screen')).boundingBox();
+  await page.mouse.move(canvasBox.x + canvasBox.width / 2, canvasBox.y + canvasBox.height / 2);
+  await page.mouse.wheel({ deltaY: -100 });  // away from the user: a notch back
+  assert.ok(await showsFrom(52, true), '27 rows back');
+  await page.mouse.wheel({ deltaY: 100 });
+  assert.ok(await showsFrom(55, true), '24 rows back again');
+  await page.keyboard.down('Shift');
+  for (let i = 0; i < 4; ++i) await page.keyboard.press('PageUp');
+  assert.ok(await showsFrom(0, true), 'the lamp, and no further');
+  await page.keyboard.press('End');
+  await page.keyboard.up('Shift');
+  assert.ok(await showsFrom(79, false), 'Shift+End: the live screen again');
+
+  // The machine saw none of it: its screen and trace are as they were.
+  await waitForCells(page, reference.cells, 'the lighthouse, untouched');
+  assert.deepEqual(await page.evaluate(() => window.pcservices.trace), traceBefore);
+  // The program's key returns the view to the live screen.
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('PageUp');
+  await page.keyboard.up('Shift');
+  assert.ok(await showsFrom(55, true), 'back again');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.pcservices.shot().text.includes('[Q] Quit'), { timeout: 10000 });
+  await page.keyboard.press('q');
+  assert.equal((await waitForEnd(page)).exitCode, 0);
+  await closePage(page);
+});
+
 test('keys: KeyboardEvents become the BIOS key words the window gives; the browser keeps its shortcuts',
      async () => {
   // [code, key, modifiers, key word or null]; each batch ends logointro,

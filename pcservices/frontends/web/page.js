@@ -461,6 +461,33 @@
   });
   canvas.addEventListener('pointerdown', () => canvas.focus());
 
+  // The wheel over the canvas scrolls the view back over the rows kept
+  // above the screen, a notch at a time: 100 pixels of the browser's delta,
+  // or 3 lines; a touchpad's small steps add up to notches, and an event
+  // the size of a wheel's click is a notch at least.
+  const kWheelNotchPixels = 100;
+  const kWheelClickPixels = 40;
+  const kWheelPixels = { [WheelEvent.DOM_DELTA_PIXEL]: 1, [WheelEvent.DOM_DELTA_LINE]: 100 / 3,
+                         [WheelEvent.DOM_DELTA_PAGE]: 400 };
+  let wheelPixels = 0;
+  canvas.addEventListener('wheel', event => {
+    const module = run && run.module;
+    if (!module || api.state !== 'running') return;
+    event.preventDefault();
+    const pixels = event.deltaY * (kWheelPixels[event.deltaMode] || 1);
+    if (Math.sign(pixels) !== Math.sign(wheelPixels)) wheelPixels = 0;
+    wheelPixels += pixels;
+    let notches = Math.trunc(wheelPixels / kWheelNotchPixels);
+    wheelPixels -= notches * kWheelNotchPixels;
+    if (notches === 0 && Math.abs(pixels) >= kWheelClickPixels) {
+      notches = Math.sign(pixels);
+      wheelPixels = 0;
+    }
+    // Negative: the wheel turned away from the user, and the view goes back.
+    for (let i = 0; i < Math.abs(notches); ++i) run.keys.push(module._WebWheelNotch(notches < 0 ? 1 : 0));
+    if (notches !== 0 && run.wake) run.wake();
+  }, { passive: false });
+
   // ---- Sound: browsers play only after the user's first key or click;
   // until then the programs run silently, as without an audio device.
 

@@ -33,6 +33,7 @@
 #include "pcservices/frontends/frontend.h"
 #include "pcservices/frontends/pacer.h"
 #include "pcservices/frontends/program_entry.h"
+#include "pcservices/frontends/scroll_view.h"
 #include "pcservices/frontends/shots.h"
 #include "pcservices/frontends/speaker_wave.h"
 #include "pcservices/frontends/web/web_keys.h"
@@ -106,11 +107,14 @@ void ToRgba(const Picture& picture, std::vector<uint8_t>& rgba) {
 }
 
 // A key press as the page queues it: the key word, with bit 16 for
-// Ctrl-Break; bit 17 is full screen, which the page does itself.
+// Ctrl-Break; bit 17 is full screen, which the page does itself; bit 18 a
+// move of the scrolled-back view, the request in the low bits.
 constexpr int kPackedCtrlBreak = 0x10000;
 constexpr int kPackedFullScreen = 0x20000;
+constexpr int kPackedScroll = 0x40000;
 int PackedKey(const WebKey& key) {
   if (key.action == WebKeyAction::ToggleFullScreen) return kPackedFullScreen;
+  if (key.action == WebKeyAction::Scroll) return kPackedScroll | static_cast<int>(key.scroll);
   return key.press.keyWord | (key.press.ctrlBreak ? kPackedCtrlBreak : 0);
 }
 KeyPress UnpackedKey(int packed) {
@@ -184,6 +188,8 @@ class WebFrontend final : public Frontend {
   VisibleBlink shownBlink_;
   bool pictureMade_ = false;
   int64_t shownFrame_ = -1;
+  bool redrawNeeded_ = false;
+  ScrollView scroll_;  // the view over the kept rows
 
   // Made when the page may first play sound, from that moment on.
   std::optional<SpeakerWave> wave_;
@@ -198,6 +204,14 @@ void WebFrontend::OnMachineEvent(const MachineEvent& event) {
 
 void WebFrontend::TakeKeys() {
   for (int packed = PageNextKey(); packed >= 0; packed = PageNextKey()) {
+    if ((packed & kPackedScroll) != 0) {
+      ScrollViewBy(scroll_, static_cast<ScrollRequest>(packed & 0xFF), ScrollBackLimit());
+      redrawNeeded_ = true;
+      continue;
+    }
+    // The program's key brings the view back to the live screen.
+    if (scroll_.rows > 0) redrawNeeded_ = true;
+    ReturnToLive(scroll_);
     // A full buffer loses the key, and the BIOS says so.
     if (!PressKey(UnpackedKey(packed)) && wave_) wave_->Beep(MachineTimeNs(), kKeyBufferFullBeepMs);
   }
@@ -246,9 +260,11 @@ void WebFrontend::Sync(SyncReason reason) {
 
 bool WebFrontend::PresentFrame(bool lastFrame) {
   const int64_t frame = FrameNumberAt(MachineTimeNs());
-  if (frame == shownFrame_ && !lastFrame) return false;
+  if (frame == shownFrame_ && !lastFrame && !redrawNeeded_) return false;
   shownFrame_ = frame;
+  redrawNeeded_ = false;
   TakeVgaSnapshot(newVga_);
+  if (const int rows = ScrollViewRows(scroll_, ScrollBackLimit()); rows > 0) TakeScrolledSnapshot(newVga_, rows);
   const VisibleBlink blink = VisibleBlinkOf(newVga_, frame);
   if (pictureMade_ && newVga_ == shownVga_ && blink == shownBlink_) return true;
   std::swap(shownVga_, newVga_);
@@ -276,6 +292,8 @@ void WebFrontend::FeedAudio() {
 
 void WebFrontend::Close() {
   PageProgramEnds();
+  // The page ends on the machine's last screen, as the program left it.
+  ReturnToLive(scroll_);
   PresentFrame(true);
   if (!wave_) return;
   // What the program played last is heard to its end, its last ramp
@@ -321,6 +339,14 @@ EMSCRIPTEN_KEEPALIVE char* WebKeyEventKey() {
 EMSCRIPTEN_KEEPALIVE int WebKeyOfEvent(unsigned modifiers) {
   const auto key = TranslateKeyboardEvent(WebKeyEventCode(), WebKeyEventKey(), modifiers);
   return key ? PackedKey(*key) : -1;
+}
+
+// What a notch of the mouse wheel over the canvas means, packed as a key
+// (see PackedKey): the view moves back when the wheel turns away from the
+// user.
+EMSCRIPTEN_KEEPALIVE int WebWheelNotch(int awayFromUser) {
+  return PackedKey(WebKey{WebKeyAction::Scroll, {},
+                          awayFromUser ? ScrollRequest::WheelBack : ScrollRequest::WheelForward});
 }
 
 // Where a picture of the given size goes on the page, in device pixels:

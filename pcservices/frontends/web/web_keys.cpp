@@ -83,6 +83,11 @@ std::optional<WebKey> TranslateKeyboardEvent(std::string_view code, std::string_
   if ((code == "Pause" || code == "ScrollLock") && (modifiers & kWebCtrl) != 0)
     return WebKey{WebKeyAction::Press, kCtrlBreakPress};
   if (key == "Enter" && alt) return WebKey{WebKeyAction::ToggleFullScreen};
+  if (shift && !alt && !ctrl) {
+    if (key == "PageUp") return WebKey{WebKeyAction::Scroll, {}, ScrollRequest::PageBack};
+    if (key == "PageDown") return WebKey{WebKeyAction::Scroll, {}, ScrollRequest::PageForward};
+    if (key == "End") return WebKey{WebKeyAction::Scroll, {}, ScrollRequest::Live};
+  }
 
   for (const NamedKey& named : kNamedKeys) {
     if (named.key != key) continue;

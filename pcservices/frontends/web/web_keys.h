@@ -7,12 +7,15 @@
 // Ctrl and Alt with a letter or digit from `key` when it is one, else from
 // the physical `code`. The browser keeps its own shortcuts (closing,
 // reloading or leaving the page, tabs, its tools): the page leaves those
-// events alone, and the machine never sees them.
+// events alone, and the machine never sees them. Shift+PgUp, Shift+PgDn and
+// Shift+End move the view over the rows kept above the screen, as the
+// page's mouse wheel does; the machine never sees them either.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
+#include "pcservices/frontends/scroll_view.h"
 #include "pcservices/keyboard.h"
 
 // The modifiers of a KeyboardEvent, as the page packs them.
@@ -25,13 +28,15 @@ enum WebModifier : unsigned {
 };
 
 enum class WebKeyAction {
-  Press,            // a key press for the machine, Ctrl-Break among them
-  ToggleFullScreen  // Alt+Enter: for the page, never for the program
+  Press,             // a key press for the machine, Ctrl-Break among them
+  ToggleFullScreen,  // Alt+Enter: for the page, never for the program
+  Scroll             // the view over the kept rows: for the page too
 };
 
 struct WebKey {
   WebKeyAction action;
   KeyPress press{};
+  ScrollRequest scroll = ScrollRequest::Live;  // Scroll
   bool operator==(const WebKey&) const = default;
 };
 
