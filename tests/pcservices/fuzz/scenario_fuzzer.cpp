@@ -53,6 +53,14 @@ bool IsStepLine(std::string_view line) {
   return !trimmed.empty() && trimmed.front() != '#';
 }
 
+// The words after a step's own are those of a stream: any white space
+// parts them.
+bool EndsWithWord(std::string_view line, std::string_view word) {
+  const std::string_view trimmed = Trimmed(line);
+  return trimmed.size() > word.size() && trimmed.ends_with(word) &&
+         std::isspace(static_cast<unsigned char>(trimmed[trimmed.size() - word.size() - 1]));
+}
+
 bool StartsWithWord(std::string_view line, std::string_view word) {
   const std::string_view trimmed = Trimmed(line);
   return trimmed.substr(0, word.size()) == word &&
@@ -85,8 +93,7 @@ void CheckStep(const ScenarioStep& step, std::string_view line) {
     case ScenarioStep::Kind::Shot:
       Require(StartsWithWord(line, "shot"), "a shot from a line of another step");
       Require(PlainFileName(step.name), "a shot name that is no plain file name");
-      Require(!step.tallShot || Trimmed(line).ends_with(" tall") || Trimmed(line).ends_with("\ttall"),
-              "a tall shot from a line without the word");
+      Require(!step.tallShot || EndsWithWord(line, "tall"), "a tall shot from a line without the word");
       break;
     case ScenarioStep::Kind::Record:
       Require(StartsWithWord(line, "record"), "a record from a line of another step");
