@@ -16,8 +16,6 @@ struct ConsoleState {
   bool BreakEnabled = true;
   bool ScanCodePending = false;
   uint8_t PendingScanCode = 0;
-  // A poll has found no key; a second one without activity since is idling.
-  bool EmptyPollSeen = false;
 };
 
 ConsoleState Console;
@@ -116,7 +114,7 @@ void ConsoleOutput(uint8_t ch) {
   return !KeyBufferEmpty();
 }
 
-[[noreturn]] void BreakExit() {
+[[noreturn, gnu::noinline]] void BreakExit() {
   ClearBreakFlag();
   ClearKeyBuffer();
   ConsoleOutput('^');
@@ -132,8 +130,11 @@ void CheckBreak() {
 
 }  // namespace
 
+// The console's start counts as activity, so that the first poll that
+// finds no key is never taken for idling.
 void ResetConsoleState() {
   Console = ConsoleState{};
+  NoteProgramActivity();
   ResetKeptRows();
 }
 
@@ -146,6 +147,7 @@ ConsoleWindow CurrentWindow() { return Console.Window; }
 void StartConsole() {
   BiosCursor cursor = BiosCursorPosition();
   Console = ConsoleState{};
+  NoteProgramActivity();
   Console.StartUpAttribute = TextCells()[CellOffset(cursor.x, cursor.y) + 1] & 0x7F;
   Console.Attribute = Console.StartUpAttribute;
   int mode = CurrentVideoMode();
@@ -192,7 +194,9 @@ void SetBackground(int colour) {
   Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0x8F) | ((colour & 7) << 4));
 }
 
-void ClearWindow() {
+// Out of line, as Sound: the interpreter inlines the character output
+// around its calls.
+[[gnu::noinline]] void ClearWindow() {
   NoteProgramActivity();
   const ConsoleWindow& w = Console.Window;
   for (int y = w.top - 1; y <= w.bottom - 1; ++y)
@@ -227,15 +231,12 @@ void SetBreakEnabled(bool enabled) { Console.BreakEnabled = enabled; }
 bool BreakEnabled() { return Console.BreakEnabled; }
 
 // A program polling between pieces of work gets its answer from a few
-// compares; only an idling one hands control to the host.
+// compares; only an idling one, two empty polls without activity between
+// them, hands control to the host.
 bool KeyAvailable() {
   ChargeCost(kBiosCallCostNs);
   if (Console.ScanCodePending || !KeyBufferEmpty()) return true;
-  const bool activity = TakeProgramActivity();
-  if (!Console.EmptyPollSeen || activity) {
-    Console.EmptyPollSeen = true;
-    return false;
-  }
+  if (TakeProgramActivity()) return false;
   return KeyAvailableAfterIdling();
 }
 
@@ -286,7 +287,7 @@ void StopTone() {
   PortOut(kPortSystemControl, PortIn(kPortSystemControl) & static_cast<uint8_t>(~kSpeakerGateBits));
 }
 
-void Sound(int hz, int ms) {
+[[gnu::noinline]] void Sound(int hz, int ms) {
   StartTone(hz);
   PauseMs(ms);
   StopTone();

@@ -289,8 +289,9 @@ void RunCommand(uint8_t letter) {
 }
 
 // Tab stops are the multiples of 8; from column 72 on a tab starts the
-// next row, in the stored colours.
-void TabForward() {
+// next row, in the stored colours. Out of line, as the backspace below:
+// EmitChar takes in all it calls.
+[[gnu::noinline]] void TabForward() {
   int t = CursorColumn();
   if (t < kLastColumn) {
     do ++t;
@@ -303,7 +304,7 @@ void TabForward() {
 
 // A backspace erases the cell on its left; at column 1 it erases the last
 // cell of the row above, the console's backspace stopping at the edge.
-void BackspaceErase() {
+[[gnu::noinline]] void BackspaceErase() {
   if (CursorColumn() >= 2) {
     PutChar(8);
     PutChar(' ');
@@ -317,7 +318,9 @@ void BackspaceErase() {
 
 // Shows one character in the stored colours. The modes change the stored
 // colours themselves, so they act again each time a code has run.
-void EmitChar(uint8_t ch) {
+// Flattened: the console's PutChar is inlined, so a glyph takes one
+// stretch of code from the stored colours to its cell.
+[[gnu::flatten]] void EmitChar(uint8_t ch) {
   if (Ansi.AttributesChanged) {
     if (Ansi.BoldOn) Ansi.StoredForeground |= 8;
     if (Ansi.BlinkOn) Ansi.StoredForeground |= 16;
