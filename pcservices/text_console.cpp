@@ -56,6 +56,19 @@ int WindowLineFeed(int y) {
 
 void Beep() { Sound(kBiosBeepHz, kBiosBeepMs); }
 
+// A colour number's foreground bits: the low four, and blinking when any of
+// bits 4-7 is set.
+struct ForegroundTable {
+  uint8_t bits[256];
+};
+constexpr ForegroundTable MakeForegroundTable() {
+  ForegroundTable table{};
+  for (int colour = 0; colour < 256; ++colour)
+    table.bits[colour] = static_cast<uint8_t>((colour & 15) | ((colour & 0xF0) != 0 ? 0x80 : 0));
+  return table;
+}
+constexpr ForegroundTable ForegroundBits = MakeForegroundTable();
+
 // The characters that the console carries out rather than shows.
 constexpr bool IsConsoleControl(uint8_t ch) { return ch == 7 || ch == 8 || ch == 10 || ch == 13; }
 
@@ -98,14 +111,15 @@ void ConsoleOutput(uint8_t ch) {
     return;
   }
   // Most glyphs neither reach the window's edge nor bring a sync due: the
-  // steps of WriteGlyph then have nothing on the way that calls out.
+  // steps of WriteGlyph then have nothing on the way that calls out, and
+  // the cursor may move first, its row left as it was read.
   const BiosCursor cursor = BiosCursorPosition();
   if (cursor.x + 1 > Console.Window.right - 1 || !ChargesStayInline(kTextCellCostNs)) [[unlikely]] {
     WriteGlyph(ch);
     return;
   }
-  StoreCell(cursor.x, cursor.y, ch, Console.Attribute);
   SetBiosCursorPosition(cursor.x + 1, cursor.y);
+  StoreCell(cursor.x, cursor.y, ch, Console.Attribute);
 }
 
 // The second empty poll without activity between: the host may give a key.
@@ -184,10 +198,10 @@ int CursorColumn() { return BiosCursorPosition().x - (Console.Window.left - 1) +
 int CursorRow() { return BiosCursorPosition().y - (Console.Window.top - 1) + 1; }
 
 // Without a branch, so that with the SetBackground that follows it the
-// old attribute falls out of the sum.
+// old attribute falls out of the sum; the colour's bits of the attribute
+// are looked up, as the interpreter sets a colour for every character.
 void SetForeground(int colour) {
-  const int blink = (colour & 0xF0) != 0 ? 0x80 : 0;
-  Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0x70) | (colour & 15) | blink);
+  Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0x70) | ForegroundBits.bits[colour & 0xFF]);
 }
 
 void SetBackground(int colour) {

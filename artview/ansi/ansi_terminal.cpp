@@ -59,8 +59,6 @@ struct ParameterReading {
 
 ParameterReading Reading;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 PendingText FollowedBy(std::string_view text, uint8_t ch) {
   PendingText result;
   result.Assign(text);
@@ -120,12 +118,14 @@ bool DigitLeft() {
     ++Reading.Next;
     return 0;
   }
-  // 3. Collect up to three digits.
-  int digits = 0;
-  int value = 0;
-  while (Reading.Next + digits < pending.length && IsDigit(pending.characters[Reading.Next + digits]) &&
-         digits < kParameterDigitsShown) {
-    value = value * 10 + (pending.characters[Reading.Next + digits] - '0');
+  // 3. Collect up to three digits. The first is one, as neither the end
+  // nor ';' stands there; after it only ';' and the end stop the digits.
+  const int first = Reading.Next;
+  int digits = 1;
+  int value = pending.characters[first] - '0';
+  while (digits < kParameterDigitsShown && first + digits < pending.length &&
+         pending.characters[first + digits] != ';') {
+    value = value * 10 + (pending.characters[first + digits] - '0');
     ++digits;
   }
   // 4. Three digits: what is left of the sequence is shown, no further
