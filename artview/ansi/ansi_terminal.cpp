@@ -68,8 +68,9 @@ PendingText FollowedBy(std::string_view text, uint8_t ch) {
 
 void EmitChar(uint8_t ch);
 
-// Shows a text character by character, control characters acting.
-void FlushLiteral(std::string_view text) {
+// Shows a text character by character, control characters acting;
+// flattened as EmitChar, whose work it repeats for every character.
+[[gnu::flatten]] void FlushLiteral(std::string_view text) {
   if (text == kDroppedLiteral) return;
   for (char c : text) EmitChar(static_cast<uint8_t>(c));
 }
