@@ -142,7 +142,8 @@ bool DigitLeft() {
 }
 
 // The count of A, B, C and D: a missing parameter moves one, 0 moves none.
-int16_t ReadMoveCount(uint8_t letter) {
+// Inlined in the four, as NextParameter is.
+[[gnu::always_inline]] inline int16_t ReadMoveCount(uint8_t letter) {
   Ansi.LastParameter = NextParameter(letter);
   if (Ansi.LastParameter == -1) Ansi.LastParameter = 1;
   return Ansi.LastParameter;
