@@ -68,9 +68,8 @@ PendingText FollowedBy(std::string_view text, uint8_t ch) {
 
 void EmitChar(uint8_t ch);
 
-// Shows a text character by character, control characters acting;
-// flattened as EmitChar, whose work it repeats for every character.
-[[gnu::flatten]] void FlushLiteral(std::string_view text) {
+// Shows a text character by character, control characters acting.
+void FlushLiteral(std::string_view text) {
   if (text == kDroppedLiteral) return;
   for (char c : text) EmitChar(static_cast<uint8_t>(c));
 }
@@ -321,8 +320,9 @@ void RunCommand(uint8_t letter) {
 // Shows one character in the stored colours. The modes change the stored
 // colours themselves, so they act again each time a code has run.
 // Flattened: the console's PutChar is inlined, so a glyph takes one
-// stretch of code from the stored colours to its cell.
-[[gnu::flatten]] void EmitChar(uint8_t ch) {
+// stretch of code from the stored colours to its cell. Not inlined itself,
+// so that the playback's loop keeps its values in registers.
+[[gnu::flatten, gnu::noinline]] void EmitChar(uint8_t ch) {
   if (Ansi.AttributesChanged) {
     if (Ansi.BoldOn) Ansi.StoredForeground |= 8;
     if (Ansi.BlinkOn) Ansi.StoredForeground |= 16;
