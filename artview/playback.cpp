@@ -7,7 +7,9 @@
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 
-void Playback(std::string_view fileName) {
+// Out of line, so that the loop over the bytes keeps its values in
+// registers rather than sharing them with the menu's.
+[[gnu::noinline]] void Playback(std::string_view fileName) {
   ShowHardwareCursor();
   ClearWindow();
   DosFile file;

@@ -31,7 +31,9 @@ const TextCell* KeptRow(int index) {
 void KeepRowLeavingTop(int left, int right) {
   TextCell* row = nullptr;
   if (Kept.Count < kKeptRowsLimit) {
-    // Grows by doubling, so a long piece costs few copies.
+    // Room for all of them at the first: the memory is touched only as rows
+    // come, and no row is ever copied to a larger block.
+    if (Kept.Cells.capacity() == 0) Kept.Cells.reserve(static_cast<size_t>(kKeptRowsLimit) * kScreenColumns);
     Kept.Cells.resize(Kept.Cells.size() + kScreenColumns);
     row = &Kept.Cells[static_cast<size_t>(Kept.Count) * kScreenColumns];
     ++Kept.Count;

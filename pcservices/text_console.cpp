@@ -16,8 +16,6 @@ struct ConsoleState {
   bool BreakEnabled = true;
   bool ScanCodePending = false;
   uint8_t PendingScanCode = 0;
-  // A poll has found no key; a second one without activity since is idling.
-  bool EmptyPollSeen = false;
 };
 
 ConsoleState Console;
@@ -57,6 +55,19 @@ int WindowLineFeed(int y) {
 }
 
 void Beep() { Sound(kBiosBeepHz, kBiosBeepMs); }
+
+// A colour number's foreground bits: the low four, and blinking when any of
+// bits 4-7 is set.
+struct ForegroundTable {
+  uint8_t bits[256];
+};
+constexpr ForegroundTable MakeForegroundTable() {
+  ForegroundTable table{};
+  for (int colour = 0; colour < 256; ++colour)
+    table.bits[colour] = static_cast<uint8_t>((colour & 15) | ((colour & 0xF0) != 0 ? 0x80 : 0));
+  return table;
+}
+constexpr ForegroundTable ForegroundBits = MakeForegroundTable();
 
 // The characters that the console carries out rather than shows.
 constexpr bool IsConsoleControl(uint8_t ch) { return ch == 7 || ch == 8 || ch == 10 || ch == 13; }
@@ -100,14 +111,15 @@ void ConsoleOutput(uint8_t ch) {
     return;
   }
   // Most glyphs neither reach the window's edge nor bring a sync due: the
-  // steps of WriteGlyph then have nothing on the way that calls out.
+  // steps of WriteGlyph then have nothing on the way that calls out, and
+  // the cursor may move first, its row left as it was read.
   const BiosCursor cursor = BiosCursorPosition();
   if (cursor.x + 1 > Console.Window.right - 1 || !ChargesStayInline(kTextCellCostNs)) [[unlikely]] {
     WriteGlyph(ch);
     return;
   }
-  StoreCell(cursor.x, cursor.y, ch, Console.Attribute);
   SetBiosCursorPosition(cursor.x + 1, cursor.y);
+  StoreCell(cursor.x, cursor.y, ch, Console.Attribute);
 }
 
 // The second empty poll without activity between: the host may give a key.
@@ -116,7 +128,7 @@ void ConsoleOutput(uint8_t ch) {
   return !KeyBufferEmpty();
 }
 
-[[noreturn]] void BreakExit() {
+[[noreturn, gnu::noinline]] void BreakExit() {
   ClearBreakFlag();
   ClearKeyBuffer();
   ConsoleOutput('^');
@@ -132,8 +144,11 @@ void CheckBreak() {
 
 }  // namespace
 
+// The console's start counts as activity, so that the first poll that
+// finds no key is never taken for idling.
 void ResetConsoleState() {
   Console = ConsoleState{};
+  NoteProgramActivity();
   ResetKeptRows();
 }
 
@@ -146,6 +161,7 @@ ConsoleWindow CurrentWindow() { return Console.Window; }
 void StartConsole() {
   BiosCursor cursor = BiosCursorPosition();
   Console = ConsoleState{};
+  NoteProgramActivity();
   Console.StartUpAttribute = TextCells()[CellOffset(cursor.x, cursor.y) + 1] & 0x7F;
   Console.Attribute = Console.StartUpAttribute;
   int mode = CurrentVideoMode();
@@ -182,17 +198,19 @@ int CursorColumn() { return BiosCursorPosition().x - (Console.Window.left - 1) +
 int CursorRow() { return BiosCursorPosition().y - (Console.Window.top - 1) + 1; }
 
 // Without a branch, so that with the SetBackground that follows it the
-// old attribute falls out of the sum.
+// old attribute falls out of the sum; the colour's bits of the attribute
+// are looked up, as the interpreter sets a colour for every character.
 void SetForeground(int colour) {
-  const int blink = (colour & 0xF0) != 0 ? 0x80 : 0;
-  Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0x70) | (colour & 15) | blink);
+  Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0x70) | ForegroundBits.bits[colour & 0xFF]);
 }
 
 void SetBackground(int colour) {
   Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0x8F) | ((colour & 7) << 4));
 }
 
-void ClearWindow() {
+// Out of line, as Sound: the interpreter inlines the character output
+// around its calls.
+[[gnu::noinline]] void ClearWindow() {
   NoteProgramActivity();
   const ConsoleWindow& w = Console.Window;
   for (int y = w.top - 1; y <= w.bottom - 1; ++y)
@@ -227,15 +245,12 @@ void SetBreakEnabled(bool enabled) { Console.BreakEnabled = enabled; }
 bool BreakEnabled() { return Console.BreakEnabled; }
 
 // A program polling between pieces of work gets its answer from a few
-// compares; only an idling one hands control to the host.
+// compares; only an idling one, two empty polls without activity between
+// them, hands control to the host.
 bool KeyAvailable() {
   ChargeCost(kBiosCallCostNs);
   if (Console.ScanCodePending || !KeyBufferEmpty()) return true;
-  const bool activity = TakeProgramActivity();
-  if (!Console.EmptyPollSeen || activity) {
-    Console.EmptyPollSeen = true;
-    return false;
-  }
+  if (TakeProgramActivity()) return false;
   return KeyAvailableAfterIdling();
 }
 
@@ -286,7 +301,7 @@ void StopTone() {
   PortOut(kPortSystemControl, PortIn(kPortSystemControl) & static_cast<uint8_t>(~kSpeakerGateBits));
 }
 
-void Sound(int hz, int ms) {
+[[gnu::noinline]] void Sound(int hz, int ms) {
   StartTone(hz);
   PauseMs(ms);
   StopTone();

@@ -59,8 +59,6 @@ struct ParameterReading {
 
 ParameterReading Reading;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 PendingText FollowedBy(std::string_view text, uint8_t ch) {
   PendingText result;
   result.Assign(text);
@@ -120,12 +118,14 @@ bool DigitLeft() {
     ++Reading.Next;
     return 0;
   }
-  // 3. Collect up to three digits.
-  int digits = 0;
-  int value = 0;
-  while (Reading.Next + digits < pending.length && IsDigit(pending.characters[Reading.Next + digits]) &&
-         digits < kParameterDigitsShown) {
-    value = value * 10 + (pending.characters[Reading.Next + digits] - '0');
+  // 3. Collect up to three digits. The first is one, as neither the end
+  // nor ';' stands there; after it only ';' and the end stop the digits.
+  const int first = Reading.Next;
+  int digits = 1;
+  int value = pending.characters[first] - '0';
+  while (digits < kParameterDigitsShown && first + digits < pending.length &&
+         pending.characters[first + digits] != ';') {
+    value = value * 10 + (pending.characters[first + digits] - '0');
     ++digits;
   }
   // 4. Three digits: what is left of the sequence is shown, no further
@@ -141,7 +141,8 @@ bool DigitLeft() {
 }
 
 // The count of A, B, C and D: a missing parameter moves one, 0 moves none.
-int16_t ReadMoveCount(uint8_t letter) {
+// Inlined in the four, as NextParameter is.
+[[gnu::always_inline]] inline int16_t ReadMoveCount(uint8_t letter) {
   Ansi.LastParameter = NextParameter(letter);
   if (Ansi.LastParameter == -1) Ansi.LastParameter = 1;
   return Ansi.LastParameter;
@@ -289,8 +290,9 @@ void RunCommand(uint8_t letter) {
 }
 
 // Tab stops are the multiples of 8; from column 72 on a tab starts the
-// next row, in the stored colours.
-void TabForward() {
+// next row, in the stored colours. Out of line, as the backspace below:
+// EmitChar takes in all it calls.
+[[gnu::noinline]] void TabForward() {
   int t = CursorColumn();
   if (t < kLastColumn) {
     do ++t;
@@ -303,7 +305,7 @@ void TabForward() {
 
 // A backspace erases the cell on its left; at column 1 it erases the last
 // cell of the row above, the console's backspace stopping at the edge.
-void BackspaceErase() {
+[[gnu::noinline]] void BackspaceErase() {
   if (CursorColumn() >= 2) {
     PutChar(8);
     PutChar(' ');
@@ -317,7 +319,10 @@ void BackspaceErase() {
 
 // Shows one character in the stored colours. The modes change the stored
 // colours themselves, so they act again each time a code has run.
-void EmitChar(uint8_t ch) {
+// Flattened: the console's PutChar is inlined, so a glyph takes one
+// stretch of code from the stored colours to its cell. Not inlined itself,
+// so that the playback's loop keeps its values in registers.
+[[gnu::flatten, gnu::noinline]] void EmitChar(uint8_t ch) {
   if (Ansi.AttributesChanged) {
     if (Ansi.BoldOn) Ansi.StoredForeground |= 8;
     if (Ansi.BlinkOn) Ansi.StoredForeground |= 16;
