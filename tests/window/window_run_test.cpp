@@ -100,8 +100,15 @@ class RunningProgram {
 
   ~RunningProgram() {
     if (pid_ > 0 && !finished_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      const bool ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
+      // A test that failed before the program's end shows what it said.
+      if (::testing::Test::HasFailure())
+        std::fprintf(stderr, "the program %s; on its standard error:\n%s\n", ended ? "had ended" : "still ran",
+                     ReadFileBytes(errorPath_).c_str());
+      if (!ended) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
     }
     if (output_ >= 0) close(output_);
   }
@@ -422,6 +429,9 @@ std::string WindowOf(const std::string& display, const std::string& title) {
     if (!id.empty()) return id.substr(0, id.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  // What the display held instead, for the failure's report.
+  std::fprintf(stderr, "no visible window titled %s on %s; the names of its windows:\n%s", title.c_str(),
+               display.c_str(), OnX(display, "xdotool search --name '' getwindowname %@ 2>&1").c_str());
   return "";
 }
 
