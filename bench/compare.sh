@@ -11,7 +11,8 @@
 #     pieces (without their SAUCE records, over and over) from a folder with
 #     a CONFIG.DAT naming that file, the whole process from its start to its
 #     end; against bench/ansi's vterm_feed, libvterm fed the same file in
-#     4 KB writes into an 80x25 screen, also the whole process.
+#     4 KB writes into an 80x25 screen, also the whole process; the two
+#     take turns, a run each.
 #   - headless start-up: the viewer in a folder without CONFIG.DAT, which
 #     ends at once with "Runtime error 002"; and the shared libraries it
 #     loads (LD_DEBUG=files). No peer.
@@ -124,9 +125,23 @@ printf 'Side by side\r\n#B\r\nBIG.ANS,The demo pack over and over\r\n' >"$playba
 "$pack_art_file" "$playback/BIG.ANS" "$playback_bytes"
 bytes=$(wc -c <"$playback/BIG.ANS")
 printf 'key Space\nidle\nkey Enter\nidle\nkey Esc\nidle\nkey q\n' >"$scratch/play.scenario"
-ours=$(PCSERVICES_DISPLAY=headless PCSERVICES_SCRIPT="$scratch/play.scenario" median_ms "$playback" "'$artview'")
+# Ours and the peer take turns, a run each, so that a load that comes and
+# goes on a shared machine weighs on both alike.
+: >"$scratch/ours.ms"
+: >"$scratch/peer.ms"
+for turn in $(seq 0 "$runs"); do
+  warmup=$([ "$turn" -eq 0 ] && echo yes || echo)
+  one=$(PCSERVICES_DISPLAY=headless PCSERVICES_SCRIPT="$scratch/play.scenario" MEDIAN_RUNS=1 MEDIAN_WARMUP=0 \
+    median_ms "$playback" "'$artview'")
+  [ -z "$warmup" ] && echo "$one" >>"$scratch/ours.ms"
+  if [ -x "$vterm_feed" ]; then
+    one=$(MEDIAN_RUNS=1 MEDIAN_WARMUP=0 median_ms "$playback" "'$vterm_feed' BIG.ANS")
+    [ -z "$warmup" ] && echo "$one" >>"$scratch/peer.ms"
+  fi
+done
+ours=$(grep -v '^$' "$scratch/ours.ms" | median)
 if [ -x "$vterm_feed" ]; then
-  peer=$(median_ms "$playback" "'$vterm_feed' BIG.ANS")
+  peer=$(grep -v '^$' "$scratch/peer.ms" | median)
 else
   peer=missing
 fi
