@@ -1,12 +1,19 @@
 // Hostile zips: each is refused with a message naming what is wrong, writes
 // nothing outside, and leaves nothing half-unpacked behind.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/artcatalogue/zip_maker.h"
@@ -90,6 +97,48 @@ TEST(HostileZipTest, EachIsRefusedAndLeavesNothing) {
     EXPECT_EQ(Names(work), (std::vector<std::string>{"run", "zips"})) << "nothing written outside";
     fs::remove(zip);
   }
+}
+
+// Ctrl-C while a large pack unpacks: the temporary folder goes with it, and
+// the program ends as the signal ends a program.
+TEST(HostileZipTest, AnInterruptedUnpackLeavesNothing) {
+  ScratchFolder scratch;
+  const fs::path work = scratch.path();
+  const fs::path run = work / "run";
+  fs::create_directories(run);
+  const std::string zip = (work / "zeros.zip").string();
+  MakeZerosZip(zip, "zeros.ans", uint64_t{250} << 20);
+  const std::string errors = (work / "stderr").string();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(run.c_str()) != 0) _exit(126);
+    const int quiet = open("/dev/null", O_WRONLY);
+    const int error = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(quiet, 1);
+    dup2(error, 2);
+    execl(ARTCATALOGUE_PATH, ARTCATALOGUE_PATH, zip.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  // The signal comes once the temporary folder is there and its file is
+  // being written.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool writing = false;
+  while (!writing && std::chrono::steady_clock::now() < deadline) {
+    for (const auto& entry : fs::recursive_directory_iterator(run, fs::directory_options::skip_permission_denied))
+      writing = writing || entry.path().filename() == "zeros.ans";
+    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(writing) << "the unpacking never began";
+  kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself, its cleanup skipped";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  EXPECT_NE(ReadFileBytes(errors).find("artcatalogue: " + zip + ": interrupted; nothing unpacked\n"),
+            std::string::npos)
+      << ReadFileBytes(errors);
+  EXPECT_EQ(Names(run), std::vector<std::string>{}) << "the temporary folder is removed";
 }
 
 }  // namespace

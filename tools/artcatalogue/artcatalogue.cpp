@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -174,6 +175,38 @@ class StagingFolder {
   std::string path_;
 };
 
+// A signal that ends the program while it unpacks: the unpacking stops and
+// the temporary folder is removed before the program ends as the signal
+// would have ended it.
+volatile std::sig_atomic_t StopSignal = 0;
+
+void OnStopSignal(int signal) {
+  StopSignal = signal;
+  StopUnpacking();
+}
+
+class StopSignalsCaught {
+ public:
+  StopSignalsCaught() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &before_[i]);
+  }
+  ~StopSignalsCaught() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &before_[i], nullptr);
+  }
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction before_[std::size(kSignals)];
+};
+
+int Interrupted(const std::string& zip) {
+  std::fprintf(stderr, "artcatalogue: %s: interrupted; nothing unpacked\n", zip.c_str());
+  return 128 + StopSignal;
+}
+
 int CataloguePackZip(const std::string& zip, bool force) {
   const std::string target = fs::path(zip).stem().string();
   if (target.empty() || target == "." || target == "..")
@@ -182,10 +215,12 @@ int CataloguePackZip(const std::string& zip, bool force) {
   if (fs::exists(fs::symlink_status(target, error)))
     return Fail("./" + target + " is already there; artcatalogue never unpacks over it");
 
+  StopSignalsCaught caught;
   StagingFolder staging(target);
   if (staging.path().empty())
     return Fail("cannot make a folder in the current folder: " + std::string(std::strerror(errno)));
   const UnpackOutcome unpacked = UnpackZip(zip, staging.path());
+  if (StopSignal != 0) return Interrupted(zip);
   if (!unpacked.unpacked) return Fail(zip + ": " + unpacked.failure + "; nothing unpacked");
 
   PackCatalogue catalogue = CataloguePack(staging.path(), target);
@@ -196,6 +231,7 @@ int CataloguePackZip(const std::string& zip, bool force) {
   if (!keepTheirs &&
       !WriteCatalogueFile(staging.path(), name, CatalogueFileBytes(catalogue, target), true, failure))
     return Fail(failure + "; nothing unpacked");
+  if (StopSignal != 0) return Interrupted(zip);
   if (!staging.MoveTo(target))
     return Fail("cannot make ./" + target + ": " + std::strerror(errno) + "; nothing unpacked");
 

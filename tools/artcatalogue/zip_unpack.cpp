@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr size_t kCopyBufferBytes = 64 * 1024;
+constexpr char kInterrupted[] = "interrupted";
+
+volatile std::sig_atomic_t StopRequested = 0;
 
 struct ZipCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -198,6 +202,11 @@ bool UnpackFile(zip_t* archive, const PlannedEntry& entry, const std::string& ro
   uint64_t written = 0;
   bool good = true;
   for (;;) {
+    if (StopRequested) {
+      failure = kInterrupted;
+      good = false;
+      break;
+    }
     const zip_int64_t got = zip_fread(in.get(), buffer.data(), buffer.size());
     if (got < 0) {
       failure = Quoted(entry.path) + " is damaged: " + zip_file_strerror(in.get());
@@ -259,6 +268,8 @@ void UnwrapFolder(std::vector<PlannedEntry>& plan, const std::string& folder) {
 }
 
 }  // namespace
+
+void StopUnpacking() { StopRequested = 1; }
 
 UnpackOutcome UnpackZip(const std::string& zipPath, const std::string& folder) {
   UnpackOutcome outcome;

@@ -31,3 +31,7 @@ struct UnpackOutcome {
 // written with the folder (the program unpacks into a temporary folder and
 // renames it only when everything is done).
 UnpackOutcome UnpackZip(const std::string& zipPath, const std::string& folder);
+
+// Asks an unpacking under way to stop; safe in a signal handler. It fails
+// with "interrupted" before the next block it would copy.
+void StopUnpacking();
