@@ -50,6 +50,12 @@ inline void ChargeCost(int64_t ns) {
 // due between them.
 inline bool ChargesStayInline(int64_t ns) { return Counters.TimeNs + ns < Counters.InlineChargeLimitNs; }
 
+// How many costs of ns, charged one after the other, stay inline.
+inline int64_t InlineChargesLeft(int64_t ns) {
+  if (Counters.InlineChargeLimitNs <= Counters.TimeNs) return 0;
+  return (Counters.InlineChargeLimitNs - Counters.TimeNs - 1) / ns;
+}
+
 // Advances machine time by exactly ns (a pause), synchronising on the way.
 void AdvanceMachineTime(int64_t ns);
 

@@ -1,5 +1,7 @@
 #include "pcservices/text_console.h"
 
+#include <algorithm>
+
 #include "pcservices/io_ports.h"
 #include "pcservices/keyboard.h"
 #include "pcservices/machine_internal.h"
@@ -139,7 +141,7 @@ void ConsoleOutput(uint8_t ch) {
 }
 
 void CheckBreak() {
-  if (Console.BreakEnabled && BreakFlag()) BreakExit();
+  if (BreakFlag() && Console.BreakEnabled) [[unlikely]] BreakExit();
 }
 
 }  // namespace
@@ -208,6 +210,10 @@ void SetBackground(int colour) {
   Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0x8F) | ((colour & 7) << 4));
 }
 
+uint8_t ColoursAttribute(int foreground, int background) {
+  return static_cast<uint8_t>(ForegroundBits.bits[foreground & 0xFF] | ((background & 7) << 4));
+}
+
 // Out of line, as Sound: the interpreter inlines the character output
 // around its calls.
 [[gnu::noinline]] void ClearWindow() {
@@ -234,6 +240,33 @@ void PutChar(uint8_t ch) {
 
 void PutText(std::string_view text) {
   for (char c : text) PutChar(static_cast<uint8_t>(c));
+}
+
+// No key reaches the break flag but at a sync, so one test serves a
+// stretch that brings none due.
+void PutGlyphs(std::string_view glyphs) {
+  const char* next = glyphs.data();
+  const char* const end = next + glyphs.size();
+  while (next != end) {
+    const BiosCursor cursor = BiosCursorPosition();
+    const int64_t stretch = std::min({static_cast<int64_t>(end - next),
+                                      static_cast<int64_t>(Console.Window.right - 1 - cursor.x),
+                                      InlineChargesLeft(kTextCellCostNs)});
+    if (stretch <= 0) {
+      PutChar(static_cast<uint8_t>(*next++));
+      continue;
+    }
+    NoteProgramActivity();
+    CheckBreak();
+    uint8_t cells[kTextRowBytes];
+    for (int64_t i = 0; i < stretch; ++i) {
+      cells[2 * i] = static_cast<uint8_t>(next[i]);
+      cells[2 * i + 1] = Console.Attribute;
+    }
+    SetBiosCursorPosition(cursor.x + static_cast<int>(stretch), cursor.y);
+    WriteTextCells(CellOffset(cursor.x, cursor.y), cells, static_cast<size_t>(stretch) * 2);
+    next += stretch;
+  }
 }
 
 void NewLine() {

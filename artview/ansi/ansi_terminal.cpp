@@ -59,6 +59,31 @@ struct ParameterReading {
 
 ParameterReading Reading;
 
+// The stored colours as the console's attribute, worked out again only
+// when they change.
+struct ShownColours {
+  uint8_t Attribute = TextAttribute(TextColour::LightGrey, TextColour::Black);
+};
+
+ShownColours Shown;
+
+void StoredColoursChanged() {
+  Shown.Attribute = ColoursAttribute(Ansi.StoredForeground & 0xFF, Ansi.StoredBackground & 0xFF);
+}
+
+// Gives the console the stored colours. The modes change the stored
+// colours themselves, so they act again each time a code has run.
+void ApplyStoredColours() {
+  if (Ansi.AttributesChanged) [[unlikely]] {
+    if (Ansi.BoldOn) Ansi.StoredForeground |= 8;
+    if (Ansi.BlinkOn) Ansi.StoredForeground |= 16;
+    if (Ansi.ReverseOn) std::swap(Ansi.StoredForeground, Ansi.StoredBackground);
+    Ansi.AttributesChanged = false;
+    StoredColoursChanged();
+  }
+  SetCurrentAttribute(Shown.Attribute);
+}
+
 PendingText FollowedBy(std::string_view text, uint8_t ch) {
   PendingText result;
   result.Assign(text);
@@ -66,12 +91,92 @@ PendingText FollowedBy(std::string_view text, uint8_t ch) {
   return result;
 }
 
-void EmitChar(uint8_t ch);
+// Tab stops are the multiples of 8; from column 72 on a tab starts the
+// next row, in the stored colours. Out of line, as the backspace below:
+// EmitChar takes in all it calls.
+[[gnu::noinline]] void TabForward() {
+  int t = CursorColumn();
+  if (t < kLastColumn) {
+    do ++t;
+    while (t % 8 != 0);
+  }
+  if (t == kLastColumn) t = 1;
+  MoveCursor(t, CursorRow());
+  if (t == 1) NewLine();
+}
 
-// Shows a text character by character, control characters acting.
+// A backspace erases the cell on its left; at column 1 it erases the last
+// cell of the row above, the console's backspace stopping at the edge.
+[[gnu::noinline]] void BackspaceErase() {
+  if (CursorColumn() >= 2) {
+    PutChar(8);
+    PutChar(' ');
+    PutChar(8);
+  } else if (CursorRow() >= 2) {
+    MoveCursor(kLastColumn, CursorRow() - 1);
+    PutChar(' ');
+    MoveCursor(kLastColumn, CursorRow() - 1);
+  }
+}
+
+// Shows one character in the stored colours.
+// Flattened: the console's PutChar is inlined, so a glyph takes one
+// stretch of code from the stored colours to its cell. Not inlined itself,
+// so that the playback's loop keeps its values in registers.
+[[gnu::flatten, gnu::noinline]] void EmitChar(uint8_t ch) {
+  ApplyStoredColours();
+  switch (ch) {
+    case 7:
+      Sound(kBellHz, kBellMs);
+      break;
+    case 8:
+      BackspaceErase();
+      break;
+    case 9:
+      TabForward();
+      break;
+    case 10:  // new rows scroll in on black
+      SetBackground(TextColour::Black);
+      PutChar(10);
+      break;
+    case 11:
+      MoveCursor(1, 1);
+      break;
+    case 12:
+      SetBackground(TextColour::Black);
+      ClearWindow();
+      break;
+    case 13:
+      SetBackground(TextColour::Black);
+      PutChar(13);
+      break;
+    default:
+      PutChar(ch);
+      break;
+  }
+}
+
+// The characters that EmitChar carries out rather than shows.
+constexpr bool IsShownAsGlyph(uint8_t ch) { return ch < 7 || ch > 13; }
+
+// Shows a text character by character, control characters acting; the
+// glyphs between them in one stretch each, as EmitChar would show them.
 void FlushLiteral(std::string_view text) {
   if (text == kDroppedLiteral) return;
-  for (char c : text) EmitChar(static_cast<uint8_t>(c));
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsShownAsGlyph(static_cast<uint8_t>(text[i]))) continue;
+    if (i > start) {
+      ApplyStoredColours();
+      PutGlyphs(text.substr(start, i - start));
+    }
+    EmitChar(static_cast<uint8_t>(text[i]));
+    start = i + 1;
+  }
+  if (text.size() > start) {
+    ApplyStoredColours();
+    PutGlyphs(text.substr(start));
+  }
 }
 
 // Shows the open sequence and ch after it as text; no sequence is open
@@ -233,6 +338,7 @@ void ResetColoursAndModes() {
   Ansi.BoldOn = false;
   Ansi.BlinkOn = false;
   Ansi.ReverseOn = false;
+  StoredColoursChanged();
 }
 
 // m (SGR) - colours and modes; the modes take effect on the next shown
@@ -250,10 +356,13 @@ void SelectGraphicRendition(uint8_t letter) {
       Ansi.BlinkOn = true;
     else if (code == 7)
       Ansi.ReverseOn = true;
-    else if (code >= 30 && code <= 37)
+    else if (code >= 30 && code <= 37) {
       Ansi.StoredForeground = AnsiColourMap[code - 30];
-    else if (code >= 40 && code <= 47)
+      StoredColoursChanged();
+    } else if (code >= 40 && code <= 47) {
       Ansi.StoredBackground = AnsiColourMap[code - 40];
+      StoredColoursChanged();
+    }
     if (code == 1 || code == 5 || code == 7 || (code >= 30 && code <= 47))
       Ansi.AttributesChanged = true;
   } while (Ansi.LastParameter != -1);
@@ -286,79 +395,6 @@ void RunCommand(uint8_t letter) {
     case 'm': SelectGraphicRendition(letter); break;
     case 's': SavePosition(); break;
     case 'u': RestorePosition(); break;
-  }
-}
-
-// Tab stops are the multiples of 8; from column 72 on a tab starts the
-// next row, in the stored colours. Out of line, as the backspace below:
-// EmitChar takes in all it calls.
-[[gnu::noinline]] void TabForward() {
-  int t = CursorColumn();
-  if (t < kLastColumn) {
-    do ++t;
-    while (t % 8 != 0);
-  }
-  if (t == kLastColumn) t = 1;
-  MoveCursor(t, CursorRow());
-  if (t == 1) NewLine();
-}
-
-// A backspace erases the cell on its left; at column 1 it erases the last
-// cell of the row above, the console's backspace stopping at the edge.
-[[gnu::noinline]] void BackspaceErase() {
-  if (CursorColumn() >= 2) {
-    PutChar(8);
-    PutChar(' ');
-    PutChar(8);
-  } else if (CursorRow() >= 2) {
-    MoveCursor(kLastColumn, CursorRow() - 1);
-    PutChar(' ');
-    MoveCursor(kLastColumn, CursorRow() - 1);
-  }
-}
-
-// Shows one character in the stored colours. The modes change the stored
-// colours themselves, so they act again each time a code has run.
-// Flattened: the console's PutChar is inlined, so a glyph takes one
-// stretch of code from the stored colours to its cell. Not inlined itself,
-// so that the playback's loop keeps its values in registers.
-[[gnu::flatten, gnu::noinline]] void EmitChar(uint8_t ch) {
-  if (Ansi.AttributesChanged) {
-    if (Ansi.BoldOn) Ansi.StoredForeground |= 8;
-    if (Ansi.BlinkOn) Ansi.StoredForeground |= 16;
-    if (Ansi.ReverseOn) std::swap(Ansi.StoredForeground, Ansi.StoredBackground);
-    Ansi.AttributesChanged = false;
-  }
-  SetForeground(Ansi.StoredForeground & 0xFF);
-  SetBackground(Ansi.StoredBackground & 0xFF);
-  switch (ch) {
-    case 7:
-      Sound(kBellHz, kBellMs);
-      break;
-    case 8:
-      BackspaceErase();
-      break;
-    case 9:
-      TabForward();
-      break;
-    case 10:  // new rows scroll in on black
-      SetBackground(TextColour::Black);
-      PutChar(10);
-      break;
-    case 11:
-      MoveCursor(1, 1);
-      break;
-    case 12:
-      SetBackground(TextColour::Black);
-      ClearWindow();
-      break;
-    case 13:
-      SetBackground(TextColour::Black);
-      PutChar(13);
-      break;
-    default:
-      PutChar(ch);
-      break;
   }
 }
 
