@@ -381,7 +381,9 @@ void RestorePosition() {
   Ansi.SavedColumn = -1;
 }
 
-void RunCommand(uint8_t letter) {
+// Out of line, so that collecting a digit saves no registers for the
+// commands.
+[[gnu::noinline]] void RunCommand(uint8_t letter) {
   StartReadingParameters();
   switch (letter) {
     case 'A': CursorUp(letter); break;
@@ -425,8 +427,9 @@ void AnsiFeed(uint8_t ch) {
       ShowSequenceFollowedBy(ch);
     return;
   }
-  // 3. After ESC alone only '[' continues.
-  if (pending.View() == kEscAlone) {
+  // 3. After ESC alone only '[' continues. Every open sequence starts
+  // with ESC, so ESC alone is the length of one.
+  if (pending.length == kEscAlone.size()) {
     if (ch == '[')
       pending.Append('[');
     else
@@ -449,10 +452,11 @@ void AnsiFeed(uint8_t ch) {
     pending.Clear();
     return;
   }
-  // 7. A digit or ';' is collected, up to the length limit.
-  pending.Append(static_cast<char>(ch));
-  if (pending.length > kSequenceLengthLimit) {
-    FlushLiteral(pending.View());
-    pending.Clear();
+  // 7. A digit or ';' is collected, up to the length limit; one more
+  // character shows the sequence and it as text.
+  if (pending.length >= kSequenceLengthLimit) {
+    ShowSequenceFollowedBy(ch);
+    return;
   }
+  pending.Append(static_cast<char>(ch));
 }
