@@ -116,7 +116,7 @@ void ConsoleOutput(uint8_t ch) {
   // steps of WriteGlyph then have nothing on the way that calls out, and
   // the cursor may move first, its row left as it was read.
   const BiosCursor cursor = BiosCursorPosition();
-  if (cursor.x + 1 > Console.Window.right - 1 || !ChargesStayInline(kTextCellCostNs)) [[unlikely]] {
+  if (cursor.x + 1 >= Console.Window.right || !ChargesStayInline(kTextCellCostNs)) [[unlikely]] {
     WriteGlyph(ch);
     return;
   }

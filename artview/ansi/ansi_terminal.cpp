@@ -60,7 +60,8 @@ struct ParameterReading {
 ParameterReading Reading;
 
 // The stored colours as the console's attribute, worked out again only
-// when they change.
+// when they change: at a reset of colours and modes, and when the next
+// character takes up the codes that ran.
 struct ShownColours {
   uint8_t Attribute = TextAttribute(TextColour::LightGrey, TextColour::Black);
 };
@@ -348,23 +349,22 @@ void SelectGraphicRendition(uint8_t letter) {
   do {
     Ansi.LastParameter = NextParameter(letter);
     const int code = Ansi.LastParameter;
-    if (code == 0)
+    if (code == 0) {
       ResetColoursAndModes();
-    else if (code == 1)
+    } else if (code == 1) {
       Ansi.BoldOn = true;
-    else if (code == 5)
-      Ansi.BlinkOn = true;
-    else if (code == 7)
-      Ansi.ReverseOn = true;
-    else if (code >= 30 && code <= 37) {
-      Ansi.StoredForeground = AnsiColourMap[code - 30];
-      StoredColoursChanged();
-    } else if (code >= 40 && code <= 47) {
-      Ansi.StoredBackground = AnsiColourMap[code - 40];
-      StoredColoursChanged();
-    }
-    if (code == 1 || code == 5 || code == 7 || (code >= 30 && code <= 47))
       Ansi.AttributesChanged = true;
+    } else if (code == 5) {
+      Ansi.BlinkOn = true;
+      Ansi.AttributesChanged = true;
+    } else if (code == 7) {
+      Ansi.ReverseOn = true;
+      Ansi.AttributesChanged = true;
+    } else if (code >= 30 && code <= 47) {  // 38 and 39 note a change too, with no colour
+      if (code <= 37) Ansi.StoredForeground = AnsiColourMap[code - 30];
+      if (code >= 40) Ansi.StoredBackground = AnsiColourMap[code - 40];
+      Ansi.AttributesChanged = true;
+    }
   } while (Ansi.LastParameter != -1);
 }
 
