@@ -85,13 +85,6 @@ void ApplyStoredColours() {
   SetCurrentAttribute(Shown.Attribute);
 }
 
-PendingText FollowedBy(std::string_view text, uint8_t ch) {
-  PendingText result;
-  result.Assign(text);
-  result.Append(static_cast<char>(ch));
-  return result;
-}
-
 // Tab stops are the multiples of 8; from column 72 on a tab starts the
 // next row, in the stored colours. Out of line, as the backspace below:
 // EmitChar takes in all it calls.
@@ -157,33 +150,20 @@ PendingText FollowedBy(std::string_view text, uint8_t ch) {
   }
 }
 
-// The characters that EmitChar carries out rather than shows.
-constexpr bool IsShownAsGlyph(uint8_t ch) { return ch < 7 || ch > 13; }
-
-// Shows a text character by character, control characters acting; the
-// glyphs between them in one stretch each, as EmitChar would show them.
-void FlushLiteral(std::string_view text) {
-  if (text == kDroppedLiteral) return;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (IsShownAsGlyph(static_cast<uint8_t>(text[i]))) continue;
-    if (i > start) {
-      ApplyStoredColours();
-      PutGlyphs(text.substr(start, i - start));
-    }
-    EmitChar(static_cast<uint8_t>(text[i]));
-    start = i + 1;
-  }
-  if (text.size() > start) {
-    ApplyStoredColours();
-    PutGlyphs(text.substr(start));
-  }
+// Shows the characters of a sequence and the character that ended it as
+// text, the first all glyphs (ESC, '[', digits and ';') in one stretch,
+// the last as EmitChar shows it.
+void FlushLiteral(std::string_view sequence, uint8_t last) {
+  if (sequence == kDroppedLiteral.substr(0, kDroppedLiteral.size() - 1) && last == kDroppedLiteral.back()) return;
+  ApplyStoredColours();
+  PutGlyphs(sequence);
+  EmitChar(last);
 }
 
 // Shows the open sequence and ch after it as text; no sequence is open
 // afterwards.
 [[gnu::noinline]] void ShowSequenceFollowedBy(uint8_t ch) {
-  FlushLiteral(FollowedBy(Ansi.PendingSequence.View(), ch).View());
+  FlushLiteral(Ansi.PendingSequence.View(), ch);
   Ansi.PendingSequence.Clear();
 }
 
@@ -207,7 +187,7 @@ bool DigitLeft() {
   PendingText left;
   left.Assign(kSequenceOpening);
   for (int i = Reading.Next; i < pending.length; ++i) left.Append(pending.characters[i]);
-  FlushLiteral(FollowedBy(left.View(), commandLetter).View());
+  FlushLiteral(left.View(), commandLetter);
   pending.Clear();
 }
 
