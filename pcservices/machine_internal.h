@@ -4,6 +4,7 @@
 // behind the inline reads of dos_files.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pcservices/machine_host.h"
@@ -101,6 +102,10 @@ struct DosReadBuffer {
 };
 extern DosReadBuffer DosReadBuffers[kDosFileHandles];
 extern DosReadBuffer DosNothingBuffered;  // stays empty: what a file that is not open reads from
+
+// One cell of the text screen written at an even offset, as WriteTextCells
+// writes its two bytes, stored byte by byte rather than copied.
+void StoreTextCell(size_t offset, uint8_t character, uint8_t attribute);
 
 // The ports each device answers, as the I/O port dispatch hands them on.
 bool IsVgaPort(uint16_t port);

@@ -27,10 +27,7 @@ bool IsTextMode(int mode) { return (mode >= 0 && mode <= 3) || mode == 7; }
 
 size_t CellOffset(int x, int y) { return static_cast<size_t>(y * kScreenColumns + x) * 2; }
 
-void StoreCell(int x, int y, uint8_t ch, uint8_t attribute) {
-  const uint8_t cell[2] = {ch, attribute};
-  WriteTextCells(CellOffset(x, y), cell, 2);
-}
+void StoreCell(int x, int y, uint8_t ch, uint8_t attribute) { StoreTextCell(CellOffset(x, y), ch, attribute); }
 
 // Scrolls the rectangle of rows top..bottom, columns left..right (0-based)
 // up by one row and blanks its bottom row in the given attribute. A row

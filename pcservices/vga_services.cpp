@@ -358,6 +358,14 @@ void FillTextCells(size_t offset, uint8_t character, uint8_t attribute, size_t c
   if (chargedAtOnce) ChargeCost(costNs);
 }
 
+void StoreTextCell(size_t offset, uint8_t character, uint8_t attribute) {
+  NoteProgramActivity();
+  if (offset >= kTextCellsSize) return;
+  Vga.TextCells[offset] = character;
+  Vga.TextCells[offset + 1] = attribute;
+  ChargeCost(kTextCellCostNs);
+}
+
 void WriteTextCell(int column, int row, uint8_t character, uint8_t attribute) {
   const uint8_t cell[2] = {character, attribute};
   WriteTextCells(static_cast<size_t>(row - 1) * kTextRowBytes + static_cast<size_t>(column - 1) * 2, cell, 2);
