@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "pcservices/machine_host.h"
 
@@ -106,6 +107,9 @@ extern DosReadBuffer DosNothingBuffered;  // stays empty: what a file that is no
 // One cell of the text screen written at an even offset, as WriteTextCells
 // writes its two bytes, stored byte by byte rather than copied.
 void StoreTextCell(size_t offset, uint8_t character, uint8_t attribute);
+// Cells of one attribute from an even offset, clipped to the text memory
+// and charged as WriteTextCells charges their bytes.
+void StoreTextGlyphs(size_t offset, std::string_view glyphs, uint8_t attribute);
 
 // The ports each device answers, as the I/O port dispatch hands them on.
 bool IsVgaPort(uint16_t port);

@@ -255,13 +255,8 @@ void PutGlyphs(std::string_view glyphs) {
     }
     NoteProgramActivity();
     CheckBreak();
-    uint8_t cells[kTextRowBytes];
-    for (int64_t i = 0; i < stretch; ++i) {
-      cells[2 * i] = static_cast<uint8_t>(next[i]);
-      cells[2 * i + 1] = Console.Attribute;
-    }
     SetBiosCursorPosition(cursor.x + static_cast<int>(stretch), cursor.y);
-    WriteTextCells(CellOffset(cursor.x, cursor.y), cells, static_cast<size_t>(stretch) * 2);
+    StoreTextGlyphs(CellOffset(cursor.x, cursor.y), {next, static_cast<size_t>(stretch)}, Console.Attribute);
     next += stretch;
   }
 }
