@@ -4,7 +4,9 @@
 // behind the inline reads of dos_files.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "pcservices/machine_host.h"
 
@@ -49,6 +51,12 @@ inline void ChargeCost(int64_t ns) {
 // stay inline: then one charge of their sum is the same, no sync falling
 // due between them.
 inline bool ChargesStayInline(int64_t ns) { return Counters.TimeNs + ns < Counters.InlineChargeLimitNs; }
+
+// How many costs of ns, charged one after the other, stay inline.
+inline int64_t InlineChargesLeft(int64_t ns) {
+  if (Counters.InlineChargeLimitNs <= Counters.TimeNs) return 0;
+  return (Counters.InlineChargeLimitNs - Counters.TimeNs - 1) / ns;
+}
 
 // Advances machine time by exactly ns (a pause), synchronising on the way.
 void AdvanceMachineTime(int64_t ns);
@@ -95,6 +103,13 @@ struct DosReadBuffer {
 };
 extern DosReadBuffer DosReadBuffers[kDosFileHandles];
 extern DosReadBuffer DosNothingBuffered;  // stays empty: what a file that is not open reads from
+
+// One cell of the text screen written at an even offset, as WriteTextCells
+// writes its two bytes, stored byte by byte rather than copied.
+void StoreTextCell(size_t offset, uint8_t character, uint8_t attribute);
+// Cells of one attribute from an even offset, clipped to the text memory
+// and charged as WriteTextCells charges their bytes.
+void StoreTextGlyphs(size_t offset, std::string_view glyphs, uint8_t attribute);
 
 // The ports each device answers, as the I/O port dispatch hands them on.
 bool IsVgaPort(uint16_t port);

@@ -1,5 +1,7 @@
 #include "pcservices/text_console.h"
 
+#include <algorithm>
+
 #include "pcservices/io_ports.h"
 #include "pcservices/keyboard.h"
 #include "pcservices/machine_internal.h"
@@ -25,10 +27,7 @@ bool IsTextMode(int mode) { return (mode >= 0 && mode <= 3) || mode == 7; }
 
 size_t CellOffset(int x, int y) { return static_cast<size_t>(y * kScreenColumns + x) * 2; }
 
-void StoreCell(int x, int y, uint8_t ch, uint8_t attribute) {
-  const uint8_t cell[2] = {ch, attribute};
-  WriteTextCells(CellOffset(x, y), cell, 2);
-}
+void StoreCell(int x, int y, uint8_t ch, uint8_t attribute) { StoreTextCell(CellOffset(x, y), ch, attribute); }
 
 // Scrolls the rectangle of rows top..bottom, columns left..right (0-based)
 // up by one row and blanks its bottom row in the given attribute. A row
@@ -114,7 +113,7 @@ void ConsoleOutput(uint8_t ch) {
   // steps of WriteGlyph then have nothing on the way that calls out, and
   // the cursor may move first, its row left as it was read.
   const BiosCursor cursor = BiosCursorPosition();
-  if (cursor.x + 1 > Console.Window.right - 1 || !ChargesStayInline(kTextCellCostNs)) [[unlikely]] {
+  if (cursor.x + 1 >= Console.Window.right || !ChargesStayInline(kTextCellCostNs)) [[unlikely]] {
     WriteGlyph(ch);
     return;
   }
@@ -139,7 +138,7 @@ void ConsoleOutput(uint8_t ch) {
 }
 
 void CheckBreak() {
-  if (Console.BreakEnabled && BreakFlag()) BreakExit();
+  if (BreakFlag() && Console.BreakEnabled) [[unlikely]] BreakExit();
 }
 
 }  // namespace
@@ -208,6 +207,10 @@ void SetBackground(int colour) {
   Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0x8F) | ((colour & 7) << 4));
 }
 
+uint8_t ColoursAttribute(int foreground, int background) {
+  return static_cast<uint8_t>(ForegroundBits.bits[foreground & 0xFF] | ((background & 7) << 4));
+}
+
 // Out of line, as Sound: the interpreter inlines the character output
 // around its calls.
 [[gnu::noinline]] void ClearWindow() {
@@ -234,6 +237,28 @@ void PutChar(uint8_t ch) {
 
 void PutText(std::string_view text) {
   for (char c : text) PutChar(static_cast<uint8_t>(c));
+}
+
+// No key reaches the break flag but at a sync, so one test serves a
+// stretch that brings none due.
+void PutGlyphs(std::string_view glyphs) {
+  const char* next = glyphs.data();
+  const char* const end = next + glyphs.size();
+  while (next != end) {
+    const BiosCursor cursor = BiosCursorPosition();
+    const int64_t stretch = std::min({static_cast<int64_t>(end - next),
+                                      static_cast<int64_t>(Console.Window.right - 1 - cursor.x),
+                                      InlineChargesLeft(kTextCellCostNs)});
+    if (stretch <= 0) {
+      PutChar(static_cast<uint8_t>(*next++));
+      continue;
+    }
+    NoteProgramActivity();
+    CheckBreak();
+    SetBiosCursorPosition(cursor.x + static_cast<int>(stretch), cursor.y);
+    StoreTextGlyphs(CellOffset(cursor.x, cursor.y), {next, static_cast<size_t>(stretch)}, Console.Attribute);
+    next += stretch;
+  }
 }
 
 void NewLine() {

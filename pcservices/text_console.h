@@ -45,10 +45,17 @@ int CursorColumn();
 int CursorRow();
 void SetForeground(int colour);
 void SetBackground(int colour);
+// The attribute that SetForeground(foreground) and SetBackground(background)
+// leave, whatever it was before.
+uint8_t ColoursAttribute(int foreground, int background);
 void ClearWindow();
 void ClearLineEnd();
 void PutChar(uint8_t ch);
 void PutText(std::string_view text);
+// Shows glyphs as PutChar shows each; none of them may be a character the
+// console carries out (7, 8, 10, 13). A stretch that neither reaches the
+// window's right edge nor brings a sync due is written at once.
+void PutGlyphs(std::string_view glyphs);
 void NewLine();
 
 // The break setting: on at start-up. When on, a Ctrl-Break seen by GetKey or

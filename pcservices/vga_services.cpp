@@ -358,6 +358,26 @@ void FillTextCells(size_t offset, uint8_t character, uint8_t attribute, size_t c
   if (chargedAtOnce) ChargeCost(costNs);
 }
 
+void StoreTextCell(size_t offset, uint8_t character, uint8_t attribute) {
+  NoteProgramActivity();
+  if (offset >= kTextCellsSize) return;
+  Vga.TextCells[offset] = character;
+  Vga.TextCells[offset + 1] = attribute;
+  ChargeCost(kTextCellCostNs);
+}
+
+void StoreTextGlyphs(size_t offset, std::string_view glyphs, uint8_t attribute) {
+  NoteProgramActivity();
+  if (offset >= kTextCellsSize) return;
+  const size_t cells = std::min(glyphs.size(), (kTextCellsSize - offset) / 2);
+  uint8_t* cell = Vga.TextCells + offset;
+  for (size_t i = 0; i < cells; ++i) {
+    cell[2 * i] = static_cast<uint8_t>(glyphs[i]);
+    cell[2 * i + 1] = attribute;
+  }
+  ChargeCost(static_cast<int64_t>(cells) * kTextCellCostNs);
+}
+
 void WriteTextCell(int column, int row, uint8_t character, uint8_t attribute) {
   const uint8_t cell[2] = {character, attribute};
   WriteTextCells(static_cast<size_t>(row - 1) * kTextRowBytes + static_cast<size_t>(column - 1) * 2, cell, 2);

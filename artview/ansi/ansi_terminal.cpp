@@ -59,25 +59,111 @@ struct ParameterReading {
 
 ParameterReading Reading;
 
-PendingText FollowedBy(std::string_view text, uint8_t ch) {
-  PendingText result;
-  result.Assign(text);
-  result.Append(static_cast<char>(ch));
-  return result;
+// The stored colours as the console's attribute, worked out again only
+// when they change: at a reset of colours and modes, and when the next
+// character takes up the codes that ran.
+struct ShownColours {
+  uint8_t Attribute = TextAttribute(TextColour::LightGrey, TextColour::Black);
+};
+
+ShownColours Shown;
+
+void StoredColoursChanged() {
+  Shown.Attribute = ColoursAttribute(Ansi.StoredForeground & 0xFF, Ansi.StoredBackground & 0xFF);
 }
 
-void EmitChar(uint8_t ch);
+// Gives the console the stored colours. The modes change the stored
+// colours themselves, so they act again each time a code has run.
+void ApplyStoredColours() {
+  if (Ansi.AttributesChanged) [[unlikely]] {
+    if (Ansi.BoldOn) Ansi.StoredForeground |= 8;
+    if (Ansi.BlinkOn) Ansi.StoredForeground |= 16;
+    if (Ansi.ReverseOn) std::swap(Ansi.StoredForeground, Ansi.StoredBackground);
+    Ansi.AttributesChanged = false;
+    StoredColoursChanged();
+  }
+  SetCurrentAttribute(Shown.Attribute);
+}
 
-// Shows a text character by character, control characters acting.
-void FlushLiteral(std::string_view text) {
-  if (text == kDroppedLiteral) return;
-  for (char c : text) EmitChar(static_cast<uint8_t>(c));
+// Tab stops are the multiples of 8; from column 72 on a tab starts the
+// next row, in the stored colours. Out of line, as the backspace below:
+// EmitChar takes in all it calls.
+[[gnu::noinline]] void TabForward() {
+  int t = CursorColumn();
+  if (t < kLastColumn) {
+    do ++t;
+    while (t % 8 != 0);
+  }
+  if (t == kLastColumn) t = 1;
+  MoveCursor(t, CursorRow());
+  if (t == 1) NewLine();
+}
+
+// A backspace erases the cell on its left; at column 1 it erases the last
+// cell of the row above, the console's backspace stopping at the edge.
+[[gnu::noinline]] void BackspaceErase() {
+  if (CursorColumn() >= 2) {
+    PutChar(8);
+    PutChar(' ');
+    PutChar(8);
+  } else if (CursorRow() >= 2) {
+    MoveCursor(kLastColumn, CursorRow() - 1);
+    PutChar(' ');
+    MoveCursor(kLastColumn, CursorRow() - 1);
+  }
+}
+
+// Shows one character in the stored colours.
+// Flattened: the console's PutChar is inlined, so a glyph takes one
+// stretch of code from the stored colours to its cell. Not inlined itself,
+// so that the playback's loop keeps its values in registers.
+[[gnu::flatten, gnu::noinline]] void EmitChar(uint8_t ch) {
+  ApplyStoredColours();
+  switch (ch) {
+    case 7:
+      Sound(kBellHz, kBellMs);
+      break;
+    case 8:
+      BackspaceErase();
+      break;
+    case 9:
+      TabForward();
+      break;
+    case 10:  // new rows scroll in on black
+      SetBackground(TextColour::Black);
+      PutChar(10);
+      break;
+    case 11:
+      MoveCursor(1, 1);
+      break;
+    case 12:
+      SetBackground(TextColour::Black);
+      ClearWindow();
+      break;
+    case 13:
+      SetBackground(TextColour::Black);
+      PutChar(13);
+      break;
+    default:
+      PutChar(ch);
+      break;
+  }
+}
+
+// Shows the characters of a sequence and the character that ended it as
+// text, the first all glyphs (ESC, '[', digits and ';') in one stretch,
+// the last as EmitChar shows it.
+void FlushLiteral(std::string_view sequence, uint8_t last) {
+  if (sequence == kDroppedLiteral.substr(0, kDroppedLiteral.size() - 1) && last == kDroppedLiteral.back()) return;
+  ApplyStoredColours();
+  PutGlyphs(sequence);
+  EmitChar(last);
 }
 
 // Shows the open sequence and ch after it as text; no sequence is open
 // afterwards.
 [[gnu::noinline]] void ShowSequenceFollowedBy(uint8_t ch) {
-  FlushLiteral(FollowedBy(Ansi.PendingSequence.View(), ch).View());
+  FlushLiteral(Ansi.PendingSequence.View(), ch);
   Ansi.PendingSequence.Clear();
 }
 
@@ -101,7 +187,7 @@ bool DigitLeft() {
   PendingText left;
   left.Assign(kSequenceOpening);
   for (int i = Reading.Next; i < pending.length; ++i) left.Append(pending.characters[i]);
-  FlushLiteral(FollowedBy(left.View(), commandLetter).View());
+  FlushLiteral(left.View(), commandLetter);
   pending.Clear();
 }
 
@@ -233,6 +319,7 @@ void ResetColoursAndModes() {
   Ansi.BoldOn = false;
   Ansi.BlinkOn = false;
   Ansi.ReverseOn = false;
+  StoredColoursChanged();
 }
 
 // m (SGR) - colours and modes; the modes take effect on the next shown
@@ -242,20 +329,22 @@ void SelectGraphicRendition(uint8_t letter) {
   do {
     Ansi.LastParameter = NextParameter(letter);
     const int code = Ansi.LastParameter;
-    if (code == 0)
+    if (code == 0) {
       ResetColoursAndModes();
-    else if (code == 1)
+    } else if (code == 1) {
       Ansi.BoldOn = true;
-    else if (code == 5)
-      Ansi.BlinkOn = true;
-    else if (code == 7)
-      Ansi.ReverseOn = true;
-    else if (code >= 30 && code <= 37)
-      Ansi.StoredForeground = AnsiColourMap[code - 30];
-    else if (code >= 40 && code <= 47)
-      Ansi.StoredBackground = AnsiColourMap[code - 40];
-    if (code == 1 || code == 5 || code == 7 || (code >= 30 && code <= 47))
       Ansi.AttributesChanged = true;
+    } else if (code == 5) {
+      Ansi.BlinkOn = true;
+      Ansi.AttributesChanged = true;
+    } else if (code == 7) {
+      Ansi.ReverseOn = true;
+      Ansi.AttributesChanged = true;
+    } else if (code >= 30 && code <= 47) {  // 38 and 39 note a change too, with no colour
+      if (code <= 37) Ansi.StoredForeground = AnsiColourMap[code - 30];
+      if (code >= 40) Ansi.StoredBackground = AnsiColourMap[code - 40];
+      Ansi.AttributesChanged = true;
+    }
   } while (Ansi.LastParameter != -1);
 }
 
@@ -272,7 +361,9 @@ void RestorePosition() {
   Ansi.SavedColumn = -1;
 }
 
-void RunCommand(uint8_t letter) {
+// Out of line, so that collecting a digit saves no registers for the
+// commands.
+[[gnu::noinline]] void RunCommand(uint8_t letter) {
   StartReadingParameters();
   switch (letter) {
     case 'A': CursorUp(letter); break;
@@ -286,79 +377,6 @@ void RunCommand(uint8_t letter) {
     case 'm': SelectGraphicRendition(letter); break;
     case 's': SavePosition(); break;
     case 'u': RestorePosition(); break;
-  }
-}
-
-// Tab stops are the multiples of 8; from column 72 on a tab starts the
-// next row, in the stored colours. Out of line, as the backspace below:
-// EmitChar takes in all it calls.
-[[gnu::noinline]] void TabForward() {
-  int t = CursorColumn();
-  if (t < kLastColumn) {
-    do ++t;
-    while (t % 8 != 0);
-  }
-  if (t == kLastColumn) t = 1;
-  MoveCursor(t, CursorRow());
-  if (t == 1) NewLine();
-}
-
-// A backspace erases the cell on its left; at column 1 it erases the last
-// cell of the row above, the console's backspace stopping at the edge.
-[[gnu::noinline]] void BackspaceErase() {
-  if (CursorColumn() >= 2) {
-    PutChar(8);
-    PutChar(' ');
-    PutChar(8);
-  } else if (CursorRow() >= 2) {
-    MoveCursor(kLastColumn, CursorRow() - 1);
-    PutChar(' ');
-    MoveCursor(kLastColumn, CursorRow() - 1);
-  }
-}
-
-// Shows one character in the stored colours. The modes change the stored
-// colours themselves, so they act again each time a code has run.
-// Flattened: the console's PutChar is inlined, so a glyph takes one
-// stretch of code from the stored colours to its cell. Not inlined itself,
-// so that the playback's loop keeps its values in registers.
-[[gnu::flatten, gnu::noinline]] void EmitChar(uint8_t ch) {
-  if (Ansi.AttributesChanged) {
-    if (Ansi.BoldOn) Ansi.StoredForeground |= 8;
-    if (Ansi.BlinkOn) Ansi.StoredForeground |= 16;
-    if (Ansi.ReverseOn) std::swap(Ansi.StoredForeground, Ansi.StoredBackground);
-    Ansi.AttributesChanged = false;
-  }
-  SetForeground(Ansi.StoredForeground & 0xFF);
-  SetBackground(Ansi.StoredBackground & 0xFF);
-  switch (ch) {
-    case 7:
-      Sound(kBellHz, kBellMs);
-      break;
-    case 8:
-      BackspaceErase();
-      break;
-    case 9:
-      TabForward();
-      break;
-    case 10:  // new rows scroll in on black
-      SetBackground(TextColour::Black);
-      PutChar(10);
-      break;
-    case 11:
-      MoveCursor(1, 1);
-      break;
-    case 12:
-      SetBackground(TextColour::Black);
-      ClearWindow();
-      break;
-    case 13:
-      SetBackground(TextColour::Black);
-      PutChar(13);
-      break;
-    default:
-      PutChar(ch);
-      break;
   }
 }
 
@@ -389,8 +407,9 @@ void AnsiFeed(uint8_t ch) {
       ShowSequenceFollowedBy(ch);
     return;
   }
-  // 3. After ESC alone only '[' continues.
-  if (pending.View() == kEscAlone) {
+  // 3. After ESC alone only '[' continues. Every open sequence starts
+  // with ESC, so ESC alone is the length of one.
+  if (pending.length == kEscAlone.size()) {
     if (ch == '[')
       pending.Append('[');
     else
@@ -413,10 +432,11 @@ void AnsiFeed(uint8_t ch) {
     pending.Clear();
     return;
   }
-  // 7. A digit or ';' is collected, up to the length limit.
-  pending.Append(static_cast<char>(ch));
-  if (pending.length > kSequenceLengthLimit) {
-    FlushLiteral(pending.View());
-    pending.Clear();
+  // 7. A digit or ';' is collected, up to the length limit; one more
+  // character shows the sequence and it as text.
+  if (pending.length >= kSequenceLengthLimit) {
+    ShowSequenceFollowedBy(ch);
+    return;
   }
+  pending.Append(static_cast<char>(ch));
 }

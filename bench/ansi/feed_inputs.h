@@ -1,0 +1,19 @@
+// The inputs of bench/ansi, 256 KB each, the same bytes in every run: the
+// demo pack's pieces as their editor saved them (all twelve, and the two
+// tall ones that scroll), generated art of the same kind, plain text, and
+// a stream of malformed sequences.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Input {
+  const char* name;
+  std::string bytes;
+};
+
+const std::vector<Input>& Inputs();
+
+// The machine as the interpreter is fed here: powered on at the 486's speed
+// with a host that never takes control, in text mode, the break off.
+void StartHeadlessMachine();
