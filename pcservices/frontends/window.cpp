@@ -257,20 +257,20 @@ void WindowFrontend::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
     case SDL_MOUSEWHEEL:
-      for (const WindowKey& key : TranslateKeyEvent(keys_, event)) {
+      for (const HostKey& key : TranslateKeyEvent(keys_, event)) {
         switch (key.action) {
-          case WindowKeyAction::Press:
+          case HostKeyAction::Press:
             // The program's key brings the view back to the live screen.
             if (scroll_.rows > 0) redrawNeeded_ = true;
             ReturnToLive(scroll_);
             // A full buffer loses the key, and the BIOS says so.
             if (!PressKey(key.press)) wave_.Beep(MachineTimeNs(), kKeyBufferFullBeepMs);
             break;
-          case WindowKeyAction::Scroll:
+          case HostKeyAction::Scroll:
             ScrollViewBy(scroll_, key.scroll, ScrollBackLimit());
             redrawNeeded_ = true;
             break;
-          case WindowKeyAction::ToggleFullScreen: {
+          case HostKeyAction::ToggleFullScreen: {
             const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
             SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             redrawNeeded_ = true;

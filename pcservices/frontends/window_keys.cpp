@@ -43,20 +43,20 @@ bool AltGrHeld(Uint16 mod) {
   return (mod & KMOD_MODE) != 0 || ((mod & KMOD_CTRL) != 0 && (mod & KMOD_ALT) != 0);
 }
 
-std::optional<WindowKey> KeyDown(const SDL_Keysym& key) {
+std::optional<HostKey> KeyDown(const SDL_Keysym& key) {
   const Uint16 mod = key.mod;
   const bool alt = (mod & KMOD_ALT) != 0 && !AltGrHeld(mod);
   const bool ctrl = (mod & KMOD_CTRL) != 0 && !AltGrHeld(mod);
   const bool shift = (mod & KMOD_SHIFT) != 0;
 
   if ((key.sym == SDLK_PAUSE || key.sym == SDLK_SCROLLLOCK) && (mod & KMOD_CTRL) != 0)
-    return WindowKey{WindowKeyAction::Press, kCtrlBreakPress};
+    return HostKey{HostKeyAction::Press, kCtrlBreakPress};
   if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && alt)
-    return WindowKey{WindowKeyAction::ToggleFullScreen};
+    return HostKey{HostKeyAction::ToggleFullScreen};
   if (shift && !alt && !ctrl) {
-    if (key.sym == SDLK_PAGEUP) return WindowKey{WindowKeyAction::Scroll, {}, ScrollRequest::PageBack};
-    if (key.sym == SDLK_PAGEDOWN) return WindowKey{WindowKeyAction::Scroll, {}, ScrollRequest::PageForward};
-    if (key.sym == SDLK_END) return WindowKey{WindowKeyAction::Scroll, {}, ScrollRequest::Live};
+    if (key.sym == SDLK_PAGEUP) return HostKey{HostKeyAction::Scroll, {}, ScrollRequest::PageBack};
+    if (key.sym == SDLK_PAGEDOWN) return HostKey{HostKeyAction::Scroll, {}, ScrollRequest::PageForward};
+    if (key.sym == SDLK_END) return HostKey{HostKeyAction::Scroll, {}, ScrollRequest::Live};
   }
 
   for (const HostSpecialKey& special : kHostSpecialKeys) {
@@ -65,25 +65,25 @@ std::optional<WindowKey> KeyDown(const SDL_Keysym& key) {
     // The BIOS looks at Alt first, then Ctrl, then Shift.
     KeyModifier modifier = alt ? KeyModifier::Alt : ctrl ? KeyModifier::Ctrl : shift ? KeyModifier::Shift
                                                                                     : KeyModifier::None;
-    if (auto word = KeyWordOf(special.key, modifier)) return WindowKey{WindowKeyAction::Press, KeyPress{*word}};
+    if (auto word = KeyWordOf(special.key, modifier)) return HostKey{HostKeyAction::Press, KeyPress{*word}};
     return std::nullopt;
   }
 
   const bool letter = key.sym >= SDLK_a && key.sym <= SDLK_z;
   const bool digit = key.sym >= SDLK_0 && key.sym <= SDLK_9;
   if (alt && (letter || digit)) {
-    if (auto word = AltLetterKeyWord(static_cast<char>(key.sym))) return WindowKey{WindowKeyAction::Press, KeyPress{*word}};
+    if (auto word = AltLetterKeyWord(static_cast<char>(key.sym))) return HostKey{HostKeyAction::Press, KeyPress{*word}};
   }
   if (ctrl && letter) {
-    if (auto word = CtrlLetterKeyWord(static_cast<char>(key.sym))) return WindowKey{WindowKeyAction::Press, KeyPress{*word}};
+    if (auto word = CtrlLetterKeyWord(static_cast<char>(key.sym))) return HostKey{HostKeyAction::Press, KeyPress{*word}};
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::vector<WindowKey> TranslateKeyEvent(KeyTranslation& state, const SDL_Event& event) {
-  std::vector<WindowKey> keys;
+std::vector<HostKey> TranslateKeyEvent(KeyTranslation& state, const SDL_Event& event) {
+  std::vector<HostKey> keys;
   if (event.type == SDL_KEYDOWN) {
     auto key = KeyDown(event.key.keysym);
     state.swallowText = key.has_value();
@@ -92,7 +92,7 @@ std::vector<WindowKey> TranslateKeyEvent(KeyTranslation& state, const SDL_Event&
     // One request a notch; a flipped wheel reports the other way round.
     const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
     const ScrollRequest way = notches > 0 ? ScrollRequest::WheelBack : ScrollRequest::WheelForward;
-    for (int i = 0; i < std::abs(notches); ++i) keys.push_back(WindowKey{WindowKeyAction::Scroll, {}, way});
+    for (int i = 0; i < std::abs(notches); ++i) keys.push_back(HostKey{HostKeyAction::Scroll, {}, way});
   } else if (event.type == SDL_TEXTINPUT) {
     if (state.swallowText) {
       state.swallowText = false;
@@ -101,7 +101,7 @@ std::vector<WindowKey> TranslateKeyEvent(KeyTranslation& state, const SDL_Event&
     const std::string text = event.text.text;
     for (size_t pos = 0; pos < text.size();) {
       if (auto code = UnicodeToCp437(DecodeUtf8(text, pos)))
-        keys.push_back(WindowKey{WindowKeyAction::Press, KeyPress{KeyWordOfCharacter(*code)}});
+        keys.push_back(HostKey{HostKeyAction::Press, KeyPress{KeyWordOfCharacter(*code)}});
     }
   }
   return keys;

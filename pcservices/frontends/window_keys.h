@@ -15,21 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pcservices/frontends/scroll_view.h"
-#include "pcservices/keyboard.h"
-
-enum class WindowKeyAction {
-  Press,             // a key press for the machine, Ctrl-Break among them
-  ToggleFullScreen,  // Alt+Enter: for the window, never for the program
-  Scroll             // the view over the kept rows: for the window too
-};
-
-struct WindowKey {
-  WindowKeyAction action;
-  KeyPress press{};
-  ScrollRequest scroll = ScrollRequest::Live;  // Scroll
-  bool operator==(const WindowKey&) const = default;
-};
+#include "pcservices/frontends/host_key.h"
 
 struct KeyTranslation {
   bool swallowText = false;
@@ -37,4 +23,4 @@ struct KeyTranslation {
 
 // What one SDL event means for the keyboard and the view (a key, text, the
 // mouse wheel); empty for anything else.
-std::vector<WindowKey> TranslateKeyEvent(KeyTranslation& state, const SDL_Event& event);
+std::vector<HostKey> TranslateKeyEvent(KeyTranslation& state, const SDL_Event& event);

@@ -34,15 +34,15 @@ SDL_Event Wheel(int y, bool flipped = false) {
   return event;
 }
 
-WindowKey Word(uint16_t word) { return WindowKey{WindowKeyAction::Press, KeyPress{word}}; }
-WindowKey Scroll(ScrollRequest request) { return WindowKey{WindowKeyAction::Scroll, {}, request}; }
-const WindowKey kBreak{WindowKeyAction::Press, kCtrlBreakPress};
-const WindowKey kFullScreen{WindowKeyAction::ToggleFullScreen};
+HostKey Word(uint16_t word) { return HostKey{HostKeyAction::Press, KeyPress{word}}; }
+HostKey Scroll(ScrollRequest request) { return HostKey{HostKeyAction::Scroll, {}, request}; }
+const HostKey kBreak{HostKeyAction::Press, kCtrlBreakPress};
+const HostKey kFullScreen{HostKeyAction::ToggleFullScreen};
 
-std::string Describe(const std::vector<WindowKey>& keys) {
+std::string Describe(const std::vector<HostKey>& keys) {
   std::string text;
   char word[24];
-  for (const WindowKey& key : keys) {
+  for (const HostKey& key : keys) {
     std::snprintf(word, sizeof word, " %d:0x%04X%s:%d", static_cast<int>(key.action), key.press.keyWord,
                   key.press.ctrlBreak ? "(break)" : "", static_cast<int>(key.scroll));
     text += word;
@@ -54,7 +54,7 @@ TEST(WindowKeys, HostEventsBecomeBiosKeyWords) {
   struct Case {
     const char* name;
     std::vector<SDL_Event> events;  // one press: its key-down, then the text the host sends
-    std::vector<WindowKey> expected;
+    std::vector<HostKey> expected;
   };
   const Case cases[] = {
       {"letter comes from text input", {KeyDown(SDLK_a), Text("a")}, {Word(0x1E61)}},
@@ -122,9 +122,9 @@ TEST(WindowKeys, HostEventsBecomeBiosKeyWords) {
   };
   for (const Case& c : cases) {
     KeyTranslation state;
-    std::vector<WindowKey> got;
+    std::vector<HostKey> got;
     for (const SDL_Event& event : c.events)
-      for (const WindowKey& key : TranslateKeyEvent(state, event)) got.push_back(key);
+      for (const HostKey& key : TranslateKeyEvent(state, event)) got.push_back(key);
     EXPECT_EQ(got, c.expected) << c.name << ": got" << Describe(got) << ", expected" << Describe(c.expected);
   }
 }

@@ -112,9 +112,9 @@ void ToRgba(const Picture& picture, std::vector<uint8_t>& rgba) {
 constexpr int kPackedCtrlBreak = 0x10000;
 constexpr int kPackedFullScreen = 0x20000;
 constexpr int kPackedScroll = 0x40000;
-int PackedKey(const WebKey& key) {
-  if (key.action == WebKeyAction::ToggleFullScreen) return kPackedFullScreen;
-  if (key.action == WebKeyAction::Scroll) return kPackedScroll | static_cast<int>(key.scroll);
+int PackedKey(const HostKey& key) {
+  if (key.action == HostKeyAction::ToggleFullScreen) return kPackedFullScreen;
+  if (key.action == HostKeyAction::Scroll) return kPackedScroll | static_cast<int>(key.scroll);
   return key.press.keyWord | (key.press.ctrlBreak ? kPackedCtrlBreak : 0);
 }
 KeyPress UnpackedKey(int packed) {
@@ -345,7 +345,7 @@ EMSCRIPTEN_KEEPALIVE int WebKeyOfEvent(unsigned modifiers) {
 // (see PackedKey): the view moves back when the wheel turns away from the
 // user.
 EMSCRIPTEN_KEEPALIVE int WebWheelNotch(int awayFromUser) {
-  return PackedKey(WebKey{WebKeyAction::Scroll, {},
+  return PackedKey(HostKey{HostKeyAction::Scroll, {},
                           awayFromUser ? ScrollRequest::WheelBack : ScrollRequest::WheelForward});
 }
 

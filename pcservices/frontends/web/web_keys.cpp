@@ -67,11 +67,11 @@ bool BrowserShortcut(std::string_view code, std::string_view key, unsigned modif
   return false;
 }
 
-WebKey Press(uint16_t word) { return WebKey{WebKeyAction::Press, KeyPress{word}}; }
+HostKey Press(uint16_t word) { return HostKey{HostKeyAction::Press, KeyPress{word}}; }
 
 }  // namespace
 
-std::optional<WebKey> TranslateKeyboardEvent(std::string_view code, std::string_view key, unsigned modifiers) {
+std::optional<HostKey> TranslateKeyboardEvent(std::string_view code, std::string_view key, unsigned modifiers) {
   // AltGr is reported as AltGraph or as Ctrl+Alt; either way the user types
   // a character.
   const bool altGraph = (modifiers & kWebAltGraph) != 0 || ((modifiers & kWebCtrl) != 0 && (modifiers & kWebAlt) != 0);
@@ -81,12 +81,12 @@ std::optional<WebKey> TranslateKeyboardEvent(std::string_view code, std::string_
 
   if (BrowserShortcut(code, key, modifiers)) return std::nullopt;
   if ((code == "Pause" || code == "ScrollLock") && (modifiers & kWebCtrl) != 0)
-    return WebKey{WebKeyAction::Press, kCtrlBreakPress};
-  if (key == "Enter" && alt) return WebKey{WebKeyAction::ToggleFullScreen};
+    return HostKey{HostKeyAction::Press, kCtrlBreakPress};
+  if (key == "Enter" && alt) return HostKey{HostKeyAction::ToggleFullScreen};
   if (shift && !alt && !ctrl) {
-    if (key == "PageUp") return WebKey{WebKeyAction::Scroll, {}, ScrollRequest::PageBack};
-    if (key == "PageDown") return WebKey{WebKeyAction::Scroll, {}, ScrollRequest::PageForward};
-    if (key == "End") return WebKey{WebKeyAction::Scroll, {}, ScrollRequest::Live};
+    if (key == "PageUp") return HostKey{HostKeyAction::Scroll, {}, ScrollRequest::PageBack};
+    if (key == "PageDown") return HostKey{HostKeyAction::Scroll, {}, ScrollRequest::PageForward};
+    if (key == "End") return HostKey{HostKeyAction::Scroll, {}, ScrollRequest::Live};
   }
 
   for (const NamedKey& named : kNamedKeys) {

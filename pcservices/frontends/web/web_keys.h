@@ -15,8 +15,7 @@
 #include <optional>
 #include <string_view>
 
-#include "pcservices/frontends/scroll_view.h"
-#include "pcservices/keyboard.h"
+#include "pcservices/frontends/host_key.h"
 
 // The modifiers of a KeyboardEvent, as the page packs them.
 enum WebModifier : unsigned {
@@ -27,19 +26,6 @@ enum WebModifier : unsigned {
   kWebAltGraph = 16,  // getModifierState("AltGraph")
 };
 
-enum class WebKeyAction {
-  Press,             // a key press for the machine, Ctrl-Break among them
-  ToggleFullScreen,  // Alt+Enter: for the page, never for the program
-  Scroll             // the view over the kept rows: for the page too
-};
-
-struct WebKey {
-  WebKeyAction action;
-  KeyPress press{};
-  ScrollRequest scroll = ScrollRequest::Live;  // Scroll
-  bool operator==(const WebKey&) const = default;
-};
-
 // What one keydown event means; nothing for keys the machine does not have
 // and for the browser's shortcuts, whose default the page keeps.
-std::optional<WebKey> TranslateKeyboardEvent(std::string_view code, std::string_view key, unsigned modifiers);
+std::optional<HostKey> TranslateKeyboardEvent(std::string_view code, std::string_view key, unsigned modifiers);
