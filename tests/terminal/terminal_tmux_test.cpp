@@ -161,6 +161,17 @@ class TerminalInTmux : public ::testing::Test {
     })) << pane_->Capture(false);
   }
 
+  // Ends the running probe with keys, or with the signal named.
+  void EndProbeBy(const std::string& action, bool isSignal) {
+    if (!isSignal) {
+      pane_->Keys(action);
+      return;
+    }
+    const std::string pid = pane_->File("pid");
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(std::system(("kill -" + action + " " + pid).c_str()), 0);
+  }
+
   // The probe has ended: its exit code, and the terminal as it was.
   void ExpectEndedAndRestored(const std::string& expectedCode) {
     // Bash drops the rest of a command line after a job killed by SIGINT,
@@ -338,13 +349,7 @@ TEST_F(TerminalInTmux, EndingByKeyOrSignalRestoresTheTerminal) {
     std::filesystem::remove(folder_.path() + "/after.txt");
     StartProbe();
     EXPECT_EQ(pane_->Format("#{alternate_on}"), "1");
-    if (c.isSignal) {
-      const std::string pid = pane_->File("pid");
-      ASSERT_FALSE(pid.empty());
-      ASSERT_EQ(std::system(("kill -" + std::string(c.action) + " " + pid).c_str()), 0);
-    } else {
-      pane_->Keys(c.action);
-    }
+    ASSERT_NO_FATAL_FAILURE(EndProbeBy(c.action, c.isSignal));
     ExpectEndedAndRestored(c.exitCode);
     if (std::string(c.exitCode) == "2") {
       EXPECT_NE(pane_->Capture(false).find("Runtime error 002 at "), std::string::npos) << pane_->Capture(false);
@@ -376,13 +381,7 @@ TEST_F(TerminalInTmux, ARecordedRunIsFinishedAtEveryEnd) {
     StartProbe("PCSERVICES_RECORD=run.gif ");
     // Long enough for the cursor to blink.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    if (c.isSignal) {
-      const std::string pid = pane_->File("pid");
-      ASSERT_FALSE(pid.empty());
-      ASSERT_EQ(std::system(("kill -" + std::string(c.action) + " " + pid).c_str()), 0);
-    } else {
-      pane_->Keys(c.action);
-    }
+    ASSERT_NO_FATAL_FAILURE(EndProbeBy(c.action, c.isSignal));
     ExpectEndedAndRestored(c.exitCode);
     const DecodedGif gif = DecodeGif(folder_.path() + "/run.gif");
     ASSERT_EQ(gif.error, "");
