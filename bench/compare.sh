@@ -171,7 +171,7 @@ for kb in 4 40 400; do
   "$pack_art_file" "$render/ART.ANS" $((kb * 1024)) TOWER.ANS DEEPSEA.ANS
   rm -f "$render/out/ART.png" "$render/ART.png"
   if [ -n "$renderer" ]; then
-    ours=$(median_ms "$render" "$renderer -o out ART.ANS")
+    ours=$(median_ms "$render" "'$renderer' -o out ART.ANS")
   else
     ours=$(PCSERVICES_DISPLAY=headless PCSERVICES_SCRIPT="$scratch/shot.scenario" PCSERVICES_OUT="$render/out" \
       median_ms "$render" "'$artview'")

@@ -133,12 +133,12 @@ TEST(HostileZipTest, AnInterruptedUnpackLeavesNothing) {
   kill(child, SIGINT);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself, its cleanup skipped";
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "ended as the signal ends a program, so that a calling shell stops too";
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
   EXPECT_NE(ReadFileBytes(errors).find("artcatalogue: " + zip + ": interrupted; nothing unpacked\n"),
             std::string::npos)
       << ReadFileBytes(errors);
-  EXPECT_EQ(Names(run), std::vector<std::string>{}) << "the temporary folder is removed";
+  EXPECT_EQ(Names(run), std::vector<std::string>{}) << "the temporary folder is removed first";
 }
 
 }  // namespace

@@ -187,14 +187,25 @@ void OnStopSignal(int signal) {
 
 class StopSignalsCaught {
  public:
+  // A signal the caller ignores (a job in the background) stays ignored.
   StopSignalsCaught() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &before_[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      sigaction(kSignals[i], nullptr, &before_[i]);
+      if (before_[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
+    }
   }
+  // A signal that came meanwhile ends the program now, as it would have:
+  // a shell that runs the program in a loop stops at Ctrl-C.
   ~StopSignalsCaught() {
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &before_[i], nullptr);
+    if (StopSignal != 0) {
+      std::fflush(nullptr);
+      signal(StopSignal, SIG_DFL);
+      raise(StopSignal);
+    }
   }
 
  private:
@@ -204,7 +215,7 @@ class StopSignalsCaught {
 
 int Interrupted(const std::string& zip) {
   std::fprintf(stderr, "artcatalogue: %s: interrupted; nothing unpacked\n", zip.c_str());
-  return 128 + StopSignal;
+  return 128 + StopSignal;  // where the signal, raised again, does not end the program
 }
 
 int CataloguePackZip(const std::string& zip, bool force) {

@@ -19,7 +19,12 @@ const kTypes = {
 };
 
 function fileOf(root, mounts, urlPath) {
-  let relative = decodeURIComponent(urlPath);
+  let relative;
+  try {
+    relative = decodeURIComponent(urlPath);
+  } catch (error) {
+    return null;  // a malformed escape names no file
+  }
   let base = root;
   for (const [prefix, folder] of Object.entries(mounts)) {
     if (relative.startsWith(prefix)) {  // prefix: '/name/'
