@@ -61,6 +61,7 @@ if grep -q '^ARTPACK_WINDOW:BOOL=ON$' "$build/CMakeCache.txt"; then
   rm -f "$scratch"/loaded.*
   (cd "$pack" && PCSERVICES_DISPLAY=headless PCSERVICES_SCRIPT="$scratch/leave.scenario" LD_DEBUG=files \
     LD_DEBUG_OUTPUT="$scratch/loaded" "$bin/artview" >/dev/null) || fail "artview headless: exit code $?"
+  grep -q "file=libpng" "$scratch"/loaded.* || fail "no report of the libraries the headless run loaded"
   if grep -q "pcservices-window\|libSDL2" "$scratch"/loaded.*; then fail "a headless run loaded the window's libraries"; fi
 fi
 

@@ -9,25 +9,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "tests/support/run_program.h"
 #include "tests/support/test_machine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // Every name in the folder, so that a temporary file left behind shows.
 std::string NamesIn(const fs::path& folder) {
   std::string names;
-  for (const auto& entry : fs::directory_iterator(folder)) names += entry.path().filename().string() + " ";
+  for (const std::string& name : FolderNames(folder.string())) names += name + " ";
   return names;
 }
 
@@ -50,7 +43,7 @@ TEST(WholeFiles, RegularFilesAndLinksTakeTheWholeBytes) {
     std::string why;
     const std::string bytes = std::string("written as ") + c.what;
     ASSERT_TRUE(WriteWholeFile((root / c.target).string(), bytes, why)) << c.what << ": " << why;
-    EXPECT_EQ(ReadAll(root / c.fileWritten), bytes) << c.what;
+    EXPECT_EQ(ReadFileBytes((root / c.fileWritten).string()), bytes) << c.what;
   }
   EXPECT_TRUE(fs::is_symlink(root / "link.png"));
   EXPECT_EQ(NamesIn(root / "pieces"), "old.png ");

@@ -21,6 +21,7 @@
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 #include "tests/support/recorded_pictures.h"
+#include "tests/support/run_program.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -45,17 +46,8 @@ Picture AsShownIn(const Picture& picture, int width, int height) {
 
 class GifRecordingTest : public MachineTest {
  protected:
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
   std::string PathOf(const std::string& name) const { return folder.path() + "/" + name; }
-  std::vector<std::string> FilesInFolder() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-      names.push_back(entry.path().filename().string());
-    return names;
-  }
+  std::vector<std::string> FilesInFolder() const { return FolderNames(folder.path()); }
   static Picture Render(int64_t frame, int dots = 9) {
     Picture picture;
     RenderMachine(frame, RenderOptions{dots}, picture);
@@ -435,9 +427,9 @@ TEST_F(GifRecordingTest, PicturesGivenWithTheirChangesMakeTheSameFileAsWholePict
   }
   ASSERT_TRUE(withBoxes.Finish(FrameStartNs(400), error)) << error;
   ASSERT_TRUE(whole.Finish(FrameStartNs(400), error)) << error;
-  const std::string bytes = ReadFile(PathOf("whole.gif"));
+  const std::string bytes = ReadFileBytes(PathOf("whole.gif"));
   EXPECT_GT(bytes.size(), 1000u);
-  EXPECT_TRUE(bytes == ReadFile(PathOf("boxes.gif")));
+  EXPECT_TRUE(bytes == ReadFileBytes(PathOf("boxes.gif")));
 }
 
 TEST_F(GifRecordingTest, AMissingFolderIsOneMessageAndNoFile) {

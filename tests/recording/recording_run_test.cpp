@@ -33,12 +33,6 @@ double ExitTimeMs(const std::string& trace) {
   return ms;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  return names;
-}
-
 // A text screen with a blinking word and cursor, recorded as a whole run
 // while shots are taken every 37 ms: every shot taken where no GIF frame
 // begins or ends within 25 ms shows the GIF's frame of that moment, pixel
@@ -200,7 +194,7 @@ TEST(RecordedRun, ARecordingThatCannotBeWrittenIsOneLineAndNoFile) {
     SCOPED_TRACE(test.name);
     ScratchFolder folder;
     folder.CopyFilesFrom(DEMO_PACK_PATH);
-    const std::vector<std::string> before = FolderEntries(folder.path());
+    const std::vector<std::string> before = FolderNames(folder.path());
     // The night owl in slow display, and back to the closing screen.
     ProgramRun run = RunHeadless(ARTVIEW_PATH, folder.path(),
                                  "key Space\nidle\nkey s Down Down Down Down Down Enter\nidle\nkey Esc\nidle\nkey q\n",
@@ -208,7 +202,7 @@ TEST(RecordedRun, ARecordingThatCannotBeWrittenIsOneLineAndNoFile) {
     EXPECT_EQ(run.exitCode, 123);
     EXPECT_EQ(run.standardError, test.expectedError);
     EXPECT_NE(run.standardOutput.find("VELTiX"), std::string::npos) << "the closing screen";
-    std::vector<std::string> after = FolderEntries(folder.path());
+    std::vector<std::string> after = FolderNames(folder.path());
     after.erase(std::remove(after.begin(), after.end(), ".run"), after.end());
     EXPECT_EQ(after.size(), before.size()) << "a file was left";
   }

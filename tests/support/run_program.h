@@ -30,6 +30,8 @@ ProgramRun RunCommandIn(const std::string& folder, const std::string& program,
                         const std::vector<std::string>& arguments);
 
 std::string ReadFileBytes(const std::string& path);
+// The names in a folder, sorted; a file left behind shows among them.
+std::vector<std::string> FolderNames(const std::string& folder);
 
 // Shell helpers for the tests that drive tmux, Xvfb and ImageMagick.
 std::string CommandOutput(const std::string& command);  // standard output of sh -c

@@ -48,7 +48,7 @@ std::vector<uint32_t> LastLines(const Picture& picture, int lines) {
 
 TEST(ArtrenderTest, APieceIsTheViewersTallShot) {
   ScratchFolder folder;
-  ViewerShots(folder, TallArt(60));
+  ASSERT_NO_FATAL_FAILURE(ViewerShots(folder, TallArt(60)));
   const ProgramRun run = Render(folder, {"PIECE.ANS"});
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
   EXPECT_EQ(run.standardOutput + run.standardError, "");  // no progress line off a terminal
@@ -76,7 +76,7 @@ TEST(ArtrenderTest, TheLastRowsAreTheViewersFinalScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    ViewerShots(folder, c.piece);
+    ASSERT_NO_FATAL_FAILURE(ViewerShots(folder, c.piece));
     const ProgramRun run = Render(folder, {"PIECE.ANS"});
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     const Picture rendered = ReadPngFile(folder.path() + "/PIECE.png");
@@ -86,6 +86,7 @@ TEST(ArtrenderTest, TheLastRowsAreTheViewersFinalScreen) {
     // screens agree pixel for pixel, and it is the one cell that may differ.
     size_t differing = 0;
     const std::vector<uint32_t> last = LastLines(rendered, kScreenLines);
+    ASSERT_EQ(shot.pixels.size(), last.size());
     for (size_t i = 0; i < last.size(); ++i) differing += last[i] != shot.pixels[i];
     EXPECT_LE(differing, 2u * 9) << "more than the cursor's two lines differ";
   }
@@ -119,9 +120,11 @@ TEST(ArtrenderTest, BlinkingTextShowsAndIceColoursBrightenTheBackground) {
   }
   // With iCE colours the letters are the viewer's with its blink setting
   // off (the viewer's cursor stands after them).
-  ViewerShots(folder, art, {{"PCSERVICES_BLINK", "off"}});
+  ASSERT_NO_FATAL_FAILURE(ViewerShots(folder, art, {{"PCSERVICES_BLINK", "off"}}));
   const Picture shot = ReadPngFile(folder.path() + "/shots/plain.png");
   const Picture ice = ReadPngFile(folder.path() + "/ice/BLINK.png");
+  ASSERT_EQ(shot.width, 720);
+  ASSERT_EQ(ice.width, 720);
   for (int line = 0; line < 16; ++line)
     EXPECT_TRUE(std::equal(ice.pixels.begin() + line * 720, ice.pixels.begin() + line * 720 + 5 * 9,
                            shot.pixels.begin() + line * 720))
