@@ -228,7 +228,7 @@ uint8_t VgaPortIn(uint16_t port) {
       // Bit 3 is the vertical retrace, the last 1.1 ms of each 14.27 ms
       // frame; bit 0 follows display enable roughly.
       const int64_t now = MachineTimeNs();
-      const bool retrace = FrameStartNs(FrameNumberAt(now) + 1) - now <= kVerticalRetraceNs;
+      const bool retrace = NextFrameStartNs(now) - now <= kVerticalRetraceNs;
       return static_cast<uint8_t>((retrace ? 0x09 : 0x00));
     }
     default:

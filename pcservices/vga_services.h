@@ -95,6 +95,8 @@ static_assert(sizeof(TextCell) == 2, "a text cell is two bytes of the screen mem
 inline constexpr double kVgaRefreshHz = 70.086;
 int64_t FrameNumberAt(int64_t machineTimeNs);
 int64_t FrameStartNs(int64_t frameNumber);
+// The first machine time of the frame after the one at t.
+inline int64_t NextFrameStartNs(int64_t t) { return FrameStartNs(FrameNumberAt(t) + 1); }
 
 // Where the console's BIOS cursor stands, 0-based screen coordinates.
 struct BiosCursor {

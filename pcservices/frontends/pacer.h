@@ -45,5 +45,3 @@ void CatchUpIdleTime(const WallClockPacer& pacer, int64_t wallNs);
 // draws it; t + kLongestIdleWaitNs when nothing blinks.
 int64_t NextBlinkChangeNs(const VgaSnapshot& vga, int64_t t, bool frontendDrawsCursorBlink);
 
-// The first machine time of the frame after the one at t.
-inline int64_t NextFrameStartNs(int64_t t) { return FrameStartNs(FrameNumberAt(t) + 1); }
