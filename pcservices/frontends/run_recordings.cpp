@@ -14,7 +14,7 @@ namespace {
 bool SameScreen(const VgaSnapshot& a, const VgaSnapshot& b) {
   return a.mode == b.mode && a.cells == b.cells && a.dac == b.dac && a.cursor.x == b.cursor.x &&
          a.cursor.y == b.cursor.y && a.cursorShown == b.cursorShown && a.cursorStartLine == b.cursorStartLine &&
-         a.cursorEndLine == b.cursorEndLine && (a.mode != kVideoMode13h || a.frameBuffer == b.frameBuffer);
+         a.cursorEndLine == b.cursorEndLine && a.blinkEnabled == b.blinkEnabled && (a.mode != kVideoMode13h || a.frameBuffer == b.frameBuffer);
 }
 
 }  // namespace

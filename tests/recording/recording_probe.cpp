@@ -3,7 +3,8 @@
 //            index 9 becomes orange through the DAC, which changes no pixel
 //            of the frame buffer; then it waits for a key
 //   text     a text screen with a blinking word and the hardware cursor
-//            shown, until a key: F ends it with a run-time failure, and
+//            shown, until a key: F ends it with a run-time failure, B turns
+//            blinking off through the BIOS and waits for another key, and
 //            Ctrl-Break ends it as the break setting says
 #include <string>
 #include <vector>
@@ -37,7 +38,12 @@ void Text() {
   MoveCursor(3, 4);
   PutText("ready");
   ShowHardwareCursor();
-  if (GetKey() == 'f') RuntimeFailure(2, "RecordingProbe");
+  const int key = GetKey();
+  if (key == 'f') RuntimeFailure(2, "RecordingProbe");
+  if (key == 'b') {
+    SetBlinkEnabled(false);
+    GetKey();
+  }
 }
 
 void Probe() {

@@ -72,6 +72,20 @@ TEST(RecordedRun, FramesShowWhatTheShotsOfTheSameMomentsShow) {
   EXPECT_GE(compared, shots / 4);
 }
 
+// Blinking turned off while the blinking word is in its hidden phase: the
+// word shows at once on its bright background, as in a shot.
+TEST(RecordedRun, BlinkingTurnedOffShowsInTheNextFrame) {
+  ScratchFolder folder;
+  ProgramRun run =
+      RunHeadless(RECORDING_PROBE_PATH, folder.path(), "idle\nwait 300\nkey b\nidle\nwait 100\nshot off\nkey q\n",
+                  {{"PCSERVICES_RECORD", "run.gif"}, {"PCSERVICES_OUT", folder.path()}}, -1, {"text"});
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  const DecodedGif gif = DecodeGif(folder.path() + "/run.gif");
+  ASSERT_EQ(gif.error, "");
+  ASSERT_FALSE(gif.frames.empty());
+  EXPECT_EQ(FirstDifference(gif.frames.back().shown, ReadPngFile(folder.path() + "/off.png")), "");
+}
+
 // The frames of scripted runs and how long they last.
 TEST(RecordedRun, FramesAndDelaysOfScriptedRuns) {
   struct Case {
