@@ -250,11 +250,13 @@ void TakeKeptRows(std::vector<TextCell>& rows) {
     std::memcpy(&rows[static_cast<size_t>(i) * kScreenColumns], KeptRow(i), kScreenColumns * sizeof(TextCell));
 }
 
-int ScrollBackLimit() { return CurrentVideoMode() == kVideoMode13h ? 0 : KeptRowCount(); }
+ScrollBack ScrollBackNow() {
+  return ScrollBack{CurrentVideoMode() == kVideoMode13h ? 0 : KeptRowCount(), KeptRowsAdded()};
+}
 
 int TakeScrolledSnapshot(VgaSnapshot& snapshot, int rows) {
   TakeVgaSnapshot(snapshot);
-  rows = std::clamp(rows, 0, ScrollBackLimit());
+  rows = std::clamp(rows, 0, ScrollBackNow().rows);
   if (rows == 0) return 0;
   // The screen's top rows move down; the kept rows fill the top, the
   // newest lowest.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pcservices/scrollback.h"
 #include "pcservices/vga_services.h"
 
 inline constexpr int kCellHeight = 16;
@@ -134,10 +135,10 @@ std::vector<uint32_t> PictureColoursOf(const VgaSnapshot& snapshot);
 // show like any other: the screen `rows` rows lower, the kept rows above
 // it, no cursor, and at the top right a marker "[ROWS/KEPT]" in black on
 // light grey. The rows are clamped to those that can be scrolled back to
-// (ScrollBackLimit: the kept rows, none in mode 0x13); the view is taken at
+// (ScrollBackNow: the kept rows, none in mode 0x13); the view is taken at
 // the rows returned, 0 being the live screen.
 int TakeScrolledSnapshot(VgaSnapshot& snapshot, int rows);
-int ScrollBackLimit();
+ScrollBack ScrollBackNow();
 inline constexpr uint8_t kScrollMarkerAttribute = 0x70;
 
 // A rectangle of a picture's pixels.

@@ -15,6 +15,7 @@ struct KeptRows {
   std::vector<TextCell> Cells;  // kScreenColumns per row
   int First = 0;                // the oldest row's place
   int Count = 0;
+  int64_t Added = 0;
 };
 
 KeptRows Kept;
@@ -23,6 +24,8 @@ KeptRows Kept;
 
 int KeptRowCount() { return Kept.Count; }
 
+int64_t KeptRowsAdded() { return Kept.Added; }
+
 const TextCell* KeptRow(int index) {
   const int place = (Kept.First + index) % kKeptRowsLimit;
   return &Kept.Cells[static_cast<size_t>(place) * kScreenColumns];
@@ -30,6 +33,7 @@ const TextCell* KeptRow(int index) {
 
 void KeepRowLeavingTop(int left, int right) {
   TextCell* row = nullptr;
+  ++Kept.Added;
   if (Kept.Count < kKeptRowsLimit) {
     // Room for all of them at the first: the memory is touched only as rows
     // come, and no row is ever copied to a larger block.
@@ -49,6 +53,7 @@ void ForgetKeptRows() {
   Kept.Cells.clear();
   Kept.First = 0;
   Kept.Count = 0;
+  Kept.Added = 0;
 }
 
 void ResetKeptRows() { Kept = KeptRows{}; }

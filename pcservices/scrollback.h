@@ -9,6 +9,8 @@
 // mode set forgets them; a clear of the screen keeps them.
 #pragma once
 
+#include <cstdint>
+
 #include "pcservices/vga_services.h"
 
 inline constexpr int kKeptRowsLimit = 10'000;  // 1.6 MB of cells at most
@@ -17,3 +19,15 @@ inline constexpr int kKeptRowsLimit = 10'000;  // 1.6 MB of cells at most
 // memory is taken until the first row scrolls off.
 int KeptRowCount();
 const TextCell* KeptRow(int index);
+// How many rows have been kept in all since they were last forgotten, those
+// dropped past the bound among them: it grows by one a row that scrolls
+// off, also when the count above stands at the bound.
+int64_t KeptRowsAdded();
+
+// What a frontend's view can scroll back over: the rows it can reach, and
+// how many were kept in all (KeptRowsAdded), by which it follows rows that
+// scroll off while it stands back.
+struct ScrollBack {
+  int rows = 0;
+  int64_t added = 0;
+};

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
-int ScrollViewRows(ScrollView& view, int limit) {
-  if (view.rows > 0 && limit > view.limitSeen) view.rows += limit - view.limitSeen;
-  view.rows = std::clamp(view.rows, 0, limit);
-  view.limitSeen = limit;
+int ScrollViewRows(ScrollView& view, const ScrollBack& back) {
+  int64_t rows = view.rows;
+  if (rows > 0 && back.added > view.addedSeen) rows += back.added - view.addedSeen;
+  view.rows = static_cast<int>(std::clamp<int64_t>(rows, 0, back.rows));
+  view.addedSeen = back.added;
   return view.rows;
 }
 
-void ScrollViewBy(ScrollView& view, ScrollRequest request, int limit) {
-  ScrollViewRows(view, limit);
+void ScrollViewBy(ScrollView& view, ScrollRequest request, const ScrollBack& back) {
+  ScrollViewRows(view, back);
   switch (request) {
     case ScrollRequest::PageBack: view.rows += kScrollPageRows; break;
     case ScrollRequest::PageForward: view.rows -= kScrollPageRows; break;
@@ -18,5 +19,5 @@ void ScrollViewBy(ScrollView& view, ScrollRequest request, int limit) {
     case ScrollRequest::WheelForward: view.rows -= kScrollWheelRows; break;
     case ScrollRequest::Live: view.rows = 0; break;
   }
-  view.rows = std::clamp(view.rows, 0, limit);
+  view.rows = std::clamp(view.rows, 0, back.rows);
 }

@@ -9,6 +9,10 @@
 // the rows ScrollViewRows gives.
 #pragma once
 
+#include <cstdint>
+
+#include "pcservices/scrollback.h"
+
 enum class ScrollRequest {
   PageBack,      // Shift+PgUp
   PageForward,   // Shift+PgDn
@@ -21,15 +25,15 @@ inline constexpr int kScrollPageRows = 24;  // a screen less one row, which stay
 inline constexpr int kScrollWheelRows = 3;
 
 struct ScrollView {
-  int rows = 0;       // how far back the view stands; 0 is the live screen
-  int limitSeen = 0;  // the rows there were to scroll back to when it last moved
+  int rows = 0;           // how far back the view stands; 0 is the live screen
+  int64_t addedSeen = 0;  // the rows kept in all when it last looked
 };
 
 // Moves the view as asked, within the rows there are to scroll back to.
-void ScrollViewBy(ScrollView& view, ScrollRequest request, int limit);
+void ScrollViewBy(ScrollView& view, ScrollRequest request, const ScrollBack& back);
 // Back to the live screen: a key for the program.
 inline void ReturnToLive(ScrollView& view) { view.rows = 0; }
 // How far back to take the view now. While it stands back, rows that
 // scroll off the screen meanwhile move it back with them, so that it keeps
 // showing the same rows; fewer rows (a mode set forgets them) shorten it.
-int ScrollViewRows(ScrollView& view, int limit);
+int ScrollViewRows(ScrollView& view, const ScrollBack& back);

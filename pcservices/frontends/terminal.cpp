@@ -330,7 +330,7 @@ class TerminalFrontend final : public Frontend {
     for (const TerminalKey& key : keys) {
       if (key.quits) EndProgram(kExitBreak);  // as closing the window does
       if (key.scroll) {
-        ScrollViewBy(scroll_, *key.scroll, ScrollBackLimit());
+        ScrollViewBy(scroll_, *key.scroll, ScrollBackNow());
         viewMoved_ = true;
         continue;
       }
@@ -410,7 +410,7 @@ class TerminalFrontend final : public Frontend {
     // view scrolled back.
     TakeVgaSnapshot(vga_);
     RecordFrame(vga_, FrameNumberAt(MachineTimeNs()));
-    if (const int rows = ScrollViewRows(scroll_, ScrollBackLimit()); rows > 0) TakeScrolledSnapshot(vga_, rows);
+    if (const int rows = ScrollViewRows(scroll_, ScrollBackNow()); rows > 0) TakeScrolledSnapshot(vga_, rows);
     fits_ = ComposeMachineImage(vga_, screen_.terminalColumns, screen_.terminalRows, FrameNumberAt(MachineTimeNs()),
                                 pictureScratch_, image_);
     Send();

@@ -267,7 +267,7 @@ void WindowFrontend::HandleEvent(const SDL_Event& event) {
             if (!PressKey(key.press)) wave_.Beep(MachineTimeNs(), kKeyBufferFullBeepMs);
             break;
           case HostKeyAction::Scroll:
-            ScrollViewBy(scroll_, key.scroll, ScrollBackLimit());
+            ScrollViewBy(scroll_, key.scroll, ScrollBackNow());
             redrawNeeded_ = true;
             break;
           case HostKeyAction::ToggleFullScreen: {
@@ -347,7 +347,7 @@ bool WindowFrontend::PresentFrame() {
   // The recording is of what the VGA showed; the window may show the view
   // scrolled back.
   RecordFrame(newVga_, frame);
-  if (const int rows = ScrollViewRows(scroll_, ScrollBackLimit()); rows > 0) TakeScrolledSnapshot(newVga_, rows);
+  if (const int rows = ScrollViewRows(scroll_, ScrollBackNow()); rows > 0) TakeScrolledSnapshot(newVga_, rows);
   const VisibleBlink blink = VisibleBlinkOf(newVga_, frame);
   const bool changed = !pictureMade_ || !(newVga_ == shownVga_) || blink != shownBlink_;
   if (!changed && !redrawNeeded_) return true;

@@ -323,6 +323,7 @@ TEST_F(ConsoleTest, KeptRowsStopAtTheirBoundDroppingTheOldest) {
     NewLine();
   }
   ASSERT_EQ(KeptRowCount(), kKeptRowsLimit);
+  EXPECT_EQ(KeptRowsAdded(), lines) << "a row each line, those dropped past the bound too";
   auto number = [](int index) {
     const std::string text = KeptRowText(index);
     return text.substr(0, text.find(' '));

@@ -227,7 +227,7 @@ TEST_F(RendererTest, ScrolledViewsShowTheKeptRowsAboveTheScreenWithAMarker) {
   auto live = std::make_unique<VgaSnapshot>();
   auto view = std::make_unique<VgaSnapshot>();
   TakeVgaSnapshot(*live);
-  EXPECT_EQ(ScrollBackLimit(), 35);
+  EXPECT_EQ(ScrollBackNow().rows, 35);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
     EXPECT_EQ(TakeScrolledSnapshot(*view, c.asked), c.taken);
@@ -248,7 +248,7 @@ TEST_F(RendererTest, ScrolledViewsShowTheKeptRowsAboveTheScreenWithAMarker) {
   TakeVgaSnapshot(*after);
   EXPECT_TRUE(*after == *live);
   SetVideoMode(0x13);
-  EXPECT_EQ(ScrollBackLimit(), 0);
+  EXPECT_EQ(ScrollBackNow().rows, 0);
 }
 
 TEST(RendererTiming, FramesCountAtTheVgaRefresh) {

@@ -205,7 +205,7 @@ void WebFrontend::OnMachineEvent(const MachineEvent& event) {
 void WebFrontend::TakeKeys() {
   for (int packed = PageNextKey(); packed >= 0; packed = PageNextKey()) {
     if ((packed & kPackedScroll) != 0) {
-      ScrollViewBy(scroll_, static_cast<ScrollRequest>(packed & 0xFF), ScrollBackLimit());
+      ScrollViewBy(scroll_, static_cast<ScrollRequest>(packed & 0xFF), ScrollBackNow());
       redrawNeeded_ = true;
       continue;
     }
@@ -264,7 +264,7 @@ bool WebFrontend::PresentFrame(bool lastFrame) {
   shownFrame_ = frame;
   redrawNeeded_ = false;
   TakeVgaSnapshot(newVga_);
-  if (const int rows = ScrollViewRows(scroll_, ScrollBackLimit()); rows > 0) TakeScrolledSnapshot(newVga_, rows);
+  if (const int rows = ScrollViewRows(scroll_, ScrollBackNow()); rows > 0) TakeScrolledSnapshot(newVga_, rows);
   const VisibleBlink blink = VisibleBlinkOf(newVga_, frame);
   if (pictureMade_ && newVga_ == shownVga_ && blink == shownBlink_) return true;
   std::swap(shownVga_, newVga_);
