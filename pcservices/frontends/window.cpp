@@ -43,9 +43,6 @@ constexpr int kAudioRate = 48000;
 // 480 samples are exactly 10 ms, which keeps devices that wait a whole
 // number of milliseconds per buffer at the true rate.
 constexpr int kAudioBufferSamples = 480;
-constexpr uint32_t kAudioLowSamples = kAudioRate / 100;        // 10 ms: about to run dry
-constexpr uint32_t kAudioTargetSamples = kAudioRate * 4 / 100;  // 40 ms of latency
-constexpr uint32_t kAudioHighSamples = kAudioRate * 12 / 100;   // 120 ms: drift to take back
 constexpr int64_t kAudioDrainLimitNs = 500 * kMillisecondNs;
 
 int64_t WallNs() {
@@ -379,11 +376,11 @@ void WindowFrontend::DrawPicture() {
   const ScreenRect rect = PictureRect(outputWidth, outputHeight, textureWidth_, textureHeight_, settings_.aspect4by3);
   const SDL_Rect dest{rect.x, rect.y, rect.w, rect.h};
   if (texture_ != nullptr && rect.w > 0) {
-    const bool wholeMultiple = rect.w % textureWidth_ == 0 && rect.h % textureHeight_ == 0;
+    const ScreenRect widened = SharpWideningSize(rect, textureWidth_, textureHeight_);
     if (settings_.smoothScaling) {
       SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
       SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-    } else if (wholeMultiple || cpuScaling_ || rect.w < textureWidth_ || rect.h < textureHeight_) {
+    } else if (widened.w == 0 || cpuScaling_) {
       // Scaled by the CPU, the two passes of sharp scaling would cost more
       // than an animation's whole frame budget: uneven lines instead.
       SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
@@ -392,8 +389,7 @@ void WindowFrontend::DrawPicture() {
       // Sharp at an uneven scale (4:3 stretches 400 lines to 540): widen
       // every pixel by a whole number first, then smooth only the last
       // fraction, so that all lines come out equally thick.
-      const int width = textureWidth_ * ((rect.w + textureWidth_ - 1) / textureWidth_);
-      const int height = textureHeight_ * ((rect.h + textureHeight_ - 1) / textureHeight_);
+      const int width = widened.w, height = widened.h;
       if (sharpTarget_ == nullptr || width != sharpWidth_ || height != sharpHeight_) {
         if (sharpTarget_ != nullptr) SDL_DestroyTexture(sharpTarget_);
         sharpTarget_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
@@ -417,15 +413,8 @@ void WindowFrontend::DrawPicture() {
 void WindowFrontend::FeedAudio() {
   if (audio_ == 0) return;
   samples_.clear();
-  const uint32_t queued = SDL_GetQueuedAudioSize(audio_) / sizeof(int16_t);
-  // The device ran (nearly) dry: the host fell behind or the program just
-  // started. The sound as it stands fills the gap.
-  if (queued < kAudioLowSamples) wave_.Stretch(static_cast<int>(kAudioTargetSamples - queued), samples_);
-  const bool wasSilent = wave_.Silent();
-  wave_.RenderUntil(MachineTimeNs(), samples_);
-  // The device's clock runs a little slow against the host's: silence is
-  // dropped to keep the latency.
-  if (queued > kAudioHighSamples && wasSilent && wave_.Silent()) return;
+  const int queued = static_cast<int>(SDL_GetQueuedAudioSize(audio_) / sizeof(int16_t));
+  wave_.RenderForQueue(MachineTimeNs(), queued, samples_);
   if (!samples_.empty())
     SDL_QueueAudio(audio_, samples_.data(), static_cast<uint32_t>(samples_.size() * sizeof(int16_t)));
 }
