@@ -91,10 +91,12 @@ std::string ShotCellsOf(const VgaSnapshot& vga) {
 
 std::string ShotText() { return ShotTextOf(*SnapshotNow()); }
 
-void TakeShotContents(const RenderOptions& options, ShotContents& shot) {
+void TakeShotContents(const RenderOptions& options, bool tall, ShotContents& shot) {
   const std::unique_ptr<VgaSnapshot> vga = SnapshotNow();
-  RenderSnapshot(*vga, FrameNumberAt(MachineTimeNs()), options, shot.picture);
-  shot.text = ShotTextOf(*vga);
+  std::vector<TextCell> kept;
+  if (tall) TakeKeptRows(kept);
+  RenderTallSnapshot(*vga, kept, FrameNumberAt(MachineTimeNs()), options, shot.picture);
+  shot.text = ShotTextOf(*vga, kept);
   shot.cells = ShotCellsOf(*vga);
 }
 

@@ -21,13 +21,14 @@ std::string ShotText();
 // Everything a shot holds, of one moment: the picture (unscaled), the text
 // of NAME.txt, and the bytes of NAME.cells (the 4000 bytes of the text
 // screen, or in mode 0x13 the 64000 frame-buffer bytes and the 768 DAC
-// bytes). The page hands these to scripts instead of writing files.
+// bytes). The page hands these to scripts instead of writing files. A
+// tall shot's picture and text have the kept rows above the screen.
 struct ShotContents {
   Picture picture;
   std::string text;
   std::string cells;
 };
-void TakeShotContents(const RenderOptions& options, ShotContents& shot);
+void TakeShotContents(const RenderOptions& options, bool tall, ShotContents& shot);
 
 // Rows 1 up to the cursor's row of the text screen, trailing blanks trimmed;
 // in 24-bit colour (SGR) when colour is true.

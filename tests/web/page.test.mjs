@@ -322,6 +322,26 @@ test('a tall piece scrolled back with Shift+PageUp and the wheel, the program ne
   await closePage(page);
 });
 
+test('a scenario\'s tall shot holds the kept rows above the screen, as the headless one', async () => {
+  const scenario = 'key Space\nidle\nkey Down Down Down Down Down Down Down Down Enter\nidle\nshot drawn tall\n';
+  const reference = runHeadless('artview', `${scenario}key Esc\nidle\nkey q\n`, demoPackFiles()).shots.drawn;
+  const page = await withHelpers(await openPage(
+      `?program=artview&scale=1&aspect=off&script=${encodeURIComponent(scenario)}`));
+  await page.waitForFunction(() => window.pcservices.shots.drawn !== undefined, { timeout: 10000 });
+  const same = await page.evaluate(async png => {
+    const shot = window.pcservices.shots.drawn;
+    const picture = await window.decodePng(png);
+    return { height: shot.height,
+             samePicture: shot.width === picture.width && window.sameBytes(shot.rgba, picture.rgba) };
+  }, reference.png.toString('base64'));
+  assert.equal(same.height, 104 * 16);
+  assert.ok(same.samePicture, 'the tall picture is the headless one, pixel for pixel');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('q');
+  assert.equal((await waitForEnd(page)).exitCode, 0);
+  await closePage(page);
+});
+
 test('keys: KeyboardEvents become the BIOS key words the window gives; the browser keeps its shortcuts',
      async () => {
   // [code, key, modifiers, key word or null]; each batch ends logointro,

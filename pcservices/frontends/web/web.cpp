@@ -132,9 +132,9 @@ struct PageLayoutSettings {
 };
 PageLayoutSettings LayoutSettings;
 
-void SendShot(const char* name, const RenderOptions& options) {
+void SendShot(const char* name, const RenderOptions& options, bool tall) {
   ShotContents shot;
-  TakeShotContents(options, shot);
+  TakeShotContents(options, tall, shot);
   std::vector<uint8_t> rgba;
   ToRgba(shot.picture, rgba);
   PageTakeShot(name, shot.text.c_str(), reinterpret_cast<const uint8_t*>(shot.cells.data()),
@@ -146,8 +146,8 @@ class WebFrontend final : public Frontend {
   explicit WebFrontend(const MachineSettings& settings) : Frontend(settings) {
     // The page's shots are handed to its scripts; it has no folder to
     // write them to.
-    scenario_.takeShot = [this](const std::string& name, bool) {
-      SendShot(name.c_str(), RenderOptions{settings_.textDotWidth});
+    scenario_.takeShot = [this](const std::string& name, bool tall) {
+      SendShot(name.c_str(), RenderOptions{settings_.textDotWidth}, tall);
     };
   }
 
@@ -380,7 +380,7 @@ EMSCRIPTEN_KEEPALIVE const int* WebLayout(int availableWidth, int availableHeigh
 
 // The shot of the machine as it stands, which is what the canvas shows:
 // the page's window.pcservices.shot().
-EMSCRIPTEN_KEEPALIVE void WebTakeShot() { SendShot("", RenderOptions{LayoutSettings.textDotWidth}); }
+EMSCRIPTEN_KEEPALIVE void WebTakeShot() { SendShot("", RenderOptions{LayoutSettings.textDotWidth}, false); }
 
 }  // extern "C"
 
