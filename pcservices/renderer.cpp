@@ -17,7 +17,6 @@ namespace {
 // it; its first 256 glyphs are in code page 437 order.
 struct VgaFont {
   uint8_t Glyphs[256][kCellHeight];
-  bool Loaded = false;
 };
 
 VgaFont Font;
@@ -27,8 +26,7 @@ uint32_t ReadLittle32(const uint8_t* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-void LoadFont() {
-  if (Font.Loaded) return;
+void ReadFont() {
   std::memset(Font.Glyphs, 0, sizeof Font.Glyphs);
   const uint8_t* psf = kVgaFontPsf;
   size_t size = kVgaFontPsfSize;
@@ -46,7 +44,12 @@ void LoadFont() {
   if (height == kCellHeight && count >= 256 && headerSize + 256 * glyphBytes <= size)
     for (int c = 0; c < 256; ++c)
       std::memcpy(Font.Glyphs[c], psf + headerSize + c * glyphBytes, kCellHeight);
-  Font.Loaded = true;
+}
+
+// Loaded once, on first use, whichever thread renders first.
+void LoadFont() {
+  static const bool loaded = (ReadFont(), true);
+  (void)loaded;
 }
 
 // The eight dots of a glyph line as bytes, 0xFF where a bit is set (the

@@ -10,22 +10,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "artview/ansi/ansi_terminal.h"
 #include "pcservices/cp437.h"
 #include "pcservices/dos_files.h"
 #include "pcservices/frontends/whole_files.h"
+#include "pcservices/frontends/work_threads.h"
 #include "pcservices/picture_files.h"
 #include "pcservices/power_on.h"
 #include "pcservices/renderer.h"
@@ -203,9 +201,8 @@ bool WritePicture(const PictureJob& job, const std::string& png, std::string& wh
 
 // The picture drawn, blinking text in its visible phase (that of frame
 // 0), and written.
-void MakePicture(const PictureJob& job, int dots, std::string& png) {
-  png.clear();
-  std::string why;
+void MakePicture(const PictureJob& job, int dots) {
+  std::string png, why;
   if (!EncodeSnapshotPng(*job.screen, job.kept, 0, RenderOptions{dots}, job.texts, png))
     why = "the picture cannot be encoded";
   else if (WritePicture(job, png, why))
@@ -214,56 +211,16 @@ void MakePicture(const PictureJob& job, int dots, std::string& png) {
 }
 
 // The machine is one, its pictures are not: workers draw, compress and
-// write them while the machine plays the next pieces. The queue is short,
-// so memory stays flat however many files there are.
-struct PictureWorkers {
-  std::mutex Lock;
-  std::condition_variable Changed;
-  std::deque<PictureJob> Queue;
-  bool Closed = false;
-  size_t Longest = 0;
-  std::vector<std::thread> Threads;
-};
-
-PictureWorkers Workers;
-
-void WorkOnPictures(int dots) {
-  std::string png;
-  for (;;) {
-    std::unique_lock<std::mutex> hold(Workers.Lock);
-    Workers.Changed.wait(hold, [] { return !Workers.Queue.empty() || Workers.Closed; });
-    if (Workers.Queue.empty()) return;
-    PictureJob job = std::move(Workers.Queue.front());
-    Workers.Queue.pop_front();
-    hold.unlock();
-    Workers.Changed.notify_all();
-    MakePicture(job, dots, png);
-  }
+// write them while the machine plays the next pieces, as many as the host
+// has cores, or files. The queue is short, so memory stays flat however
+// many files there are.
+std::unique_ptr<WorkThreads> StartWorkers(size_t files) {
+  const size_t count = std::clamp<size_t>(WorkThreads::HostCores(), 1, files);
+  return std::make_unique<WorkThreads>(static_cast<int>(count), 2 * count);
 }
 
-// As many workers as the host has cores, or files.
-void StartWorkers(int dots, size_t files) {
-  VgaFontGlyph(0);  // the font is loaded once, before the workers share it
-  const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, files);
-  Workers.Longest = 2 * count;
-  for (size_t i = 0; i < count; ++i) Workers.Threads.emplace_back(WorkOnPictures, dots);
-}
-
-void HandToWorkers(PictureJob job) {
-  std::unique_lock<std::mutex> hold(Workers.Lock);
-  Workers.Changed.wait(hold, [] { return Workers.Queue.size() < Workers.Longest; });
-  Workers.Queue.push_back(std::move(job));
-  hold.unlock();
-  Workers.Changed.notify_all();
-}
-
-void FinishWorkers() {
-  {
-    const std::lock_guard<std::mutex> hold(Workers.Lock);
-    Workers.Closed = true;
-  }
-  Workers.Changed.notify_all();
-  for (std::thread& thread : Workers.Threads) thread.join();
+void HandToWorkers(WorkThreads& workers, PictureJob job, int dots) {
+  workers.HandOver([job = std::make_shared<PictureJob>(std::move(job)), dots] { MakePicture(*job, dots); });
 }
 
 }  // namespace
@@ -282,7 +239,7 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
 
-  StartWorkers(options.dots, options.files.size());
+  std::unique_ptr<WorkThreads> workers = StartWorkers(options.files.size());
   std::string art, why;
   for (size_t i = 0; i < options.files.size(); ++i) {
     const std::string& path = options.files[i];
@@ -293,9 +250,9 @@ int main(int argc, char** argv) {
     }
     const std::optional<SauceRecord> sauce = ReadSauce(art);
     PlayArt(art, options.ice || (sauce && UsesIceColours(*sauce)));
-    HandToWorkers(PlayedPicture(TextChunksOf(sauce), PictureNameOf(options.folder, path), i));
+    HandToWorkers(*workers, PlayedPicture(TextChunksOf(sauce), PictureNameOf(options.folder, path), i), options.dots);
   }
-  FinishWorkers();
+  workers.reset();  // every picture written
   ClearProgress();
   return Report.AnyFailed ? kExitFailed : 0;
 }

@@ -1,0 +1,60 @@
+#include "pcservices/frontends/work_threads.h"
+
+#include <algorithm>
+#include <system_error>
+
+WorkThreads::WorkThreads(int threads, size_t room) : room_(std::max<size_t>(1, room)) {
+  for (int i = 0; i < threads; ++i) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;  // the threads started do the work; with none, the caller does
+    }
+  }
+}
+
+WorkThreads::~WorkThreads() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void WorkThreads::HandOver(std::function<void()> job, size_t weight) {
+  if (threads_.empty()) return job();
+  std::unique_lock<std::mutex> hold(lock_);
+  changed_.wait(hold, [&] { return queue_.empty() || waitingWeight_ + weight <= room_; });
+  queue_.push_back({std::move(job), weight});
+  waitingWeight_ += weight;
+  hold.unlock();
+  changed_.notify_all();
+}
+
+void WorkThreads::WaitUntilDone() {
+  if (threads_.empty()) return;
+  std::unique_lock<std::mutex> hold(lock_);
+  changed_.wait(hold, [this] { return queue_.empty() && running_ == 0; });
+}
+
+int WorkThreads::HostCores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+void WorkThreads::Work() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    changed_.wait(hold, [this] { return !queue_.empty() || closing_; });
+    if (queue_.empty()) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    waitingWeight_ -= job.weight;
+    ++running_;
+    hold.unlock();
+    changed_.notify_all();
+    job.run();
+    job.run = nullptr;  // what the job holds goes before it counts as done
+    hold.lock();
+    --running_;
+    changed_.notify_all();
+  }
+}
