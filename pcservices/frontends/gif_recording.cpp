@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <new>
 #include <vector>
 
 #include "pcservices/frontends/whole_files.h"
+#include "pcservices/frontends/work_threads.h"
 #include "pcservices/vga_services.h"
 
 namespace {
@@ -235,6 +239,79 @@ int TableSizeFor(int count) {
   return size;
 }
 
+// An image as giflib writes it into the file: its graphics control, its
+// descriptor with its own colour table if it has one, and its compressed
+// pixels. Each image's compression starts afresh, so images are compressed
+// apart, side by side, each by an encoder of its own, and their bytes are
+// written in their order.
+struct ImageToCompress {
+  int fileWidth = 0, fileHeight = 0;
+  int fileTableSize = 0;  // the width of the codes of an image without a table of its own
+  Rect rect;
+  int transparent = NO_TRANSPARENT_COLOR;
+  int delay = 0;
+  ColorMapObject* ownTable = nullptr;  // freed once compressed
+  std::vector<GifByteType> pixels;     // rect.width bytes a row
+};
+
+struct CompressedImage {
+  std::string bytes;
+  std::string why;  // empty when compressed
+};
+
+// Where an image's encoder writes: only the image's own bytes are kept,
+// not the file's header before them or its end after.
+struct ImageSink {
+  std::string bytes;
+  bool keeping = false;
+};
+
+int KeepImageBytes(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto& sink = *static_cast<ImageSink*>(gif->UserData);
+  if (sink.keeping) sink.bytes.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+  return count;
+}
+
+std::string GifWhy(int error) {
+  const char* why = GifErrorString(error);
+  return why != nullptr ? why : "the GIF encoder failed";
+}
+
+CompressedImage Compress(ImageToCompress& image) {
+  CompressedImage result;
+  ImageSink sink;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&sink, KeepImageBytes, &error);
+  ColorMapObject* fileTable = GifMakeMapObject(image.fileTableSize, nullptr);
+  bool ok = gif != nullptr && fileTable != nullptr &&
+            EGifPutScreenDesc(gif, image.fileWidth, image.fileHeight, 8, 0, fileTable) != GIF_ERROR;
+  if (fileTable != nullptr) GifFreeMapObject(fileTable);
+  sink.keeping = true;
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.DelayTime = image.delay;
+  control.TransparentColor = image.transparent;
+  GifByteType extension[4];
+  const size_t extensionSize = EGifGCBToExtension(&control, extension);
+  const Rect& rect = image.rect;
+  ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) != GIF_ERROR &&
+       EGifPutImageDesc(gif, rect.x, rect.y, rect.width, rect.height, false, image.ownTable) != GIF_ERROR;
+  GifByteType* line = image.pixels.data();
+  for (int y = 0; ok && y < rect.height; ++y, line += rect.width)
+    ok = EGifPutLine(gif, line, rect.width) != GIF_ERROR;
+  sink.keeping = false;
+  if (image.ownTable != nullptr) GifFreeMapObject(image.ownTable);
+  image.ownTable = nullptr;
+  if (gif == nullptr) {
+    result.why = GifWhy(error);
+    return result;
+  }
+  if (!ok) result.why = GifWhy(gif->Error);
+  EGifCloseFile(gif, &error);
+  result.bytes = std::move(sink.bytes);
+  return result;
+}
+
 // A GIF file being written under its temporary name; the bytes go out in
 // large chunks, and the first failure stops all writing.
 struct GifOutput {
@@ -253,6 +330,10 @@ struct GifOutput {
   ColourTable frameColours;
   std::vector<uint16_t> indices;
   std::vector<GifByteType> bytes;
+  // The images being compressed beside the recording, in the file's order;
+  // without compressors each is compressed as it comes.
+  WorkThreads* compressors = nullptr;
+  std::deque<std::future<CompressedImage>> compressing;
 };
 
 constexpr uint16_t kTransparentMark = kMostColours;
@@ -269,12 +350,30 @@ bool Flush(GifOutput& out) {
   return out.why.empty();
 }
 
+bool Append(GifOutput& out, const char* bytes, size_t count) {
+  if (!out.why.empty()) return false;
+  out.unwritten.append(bytes, count);
+  return out.unwritten.size() < kWriteChunkBytes || Flush(out);
+}
+
 int WriteGifBytes(GifFileType* gif, const GifByteType* bytes, int count) {
   auto& out = *static_cast<GifOutput*>(gif->UserData);
-  if (!out.why.empty()) return 0;
-  out.unwritten.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
-  if (out.unwritten.size() >= kWriteChunkBytes && !Flush(out)) return 0;
-  return count;
+  return Append(out, reinterpret_cast<const char*>(bytes), static_cast<size_t>(count)) ? count : 0;
+}
+
+void WriteCompressed(GifOutput& out, const CompressedImage& image) {
+  if (!image.why.empty()) SetWhy(out, image.why);
+  else Append(out, image.bytes.data(), image.bytes.size());
+}
+
+// Writes the images compressed so far that are next in the file; with
+// all, every image, waiting for those still being compressed.
+void WriteCompressedImages(GifOutput& out, bool all) {
+  while (!out.compressing.empty() &&
+         (all || out.compressing.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+    WriteCompressed(out, out.compressing.front().get());
+    out.compressing.pop_front();
+  }
 }
 
 bool OpenOutput(GifOutput& out, const std::string& path, int width, int height) {
@@ -291,7 +390,7 @@ bool OpenOutput(GifOutput& out, const std::string& path, int width, int height) 
 // False with why set when giflib refused a step.
 bool GifStep(GifOutput& out, int result) {
   if (result != GIF_ERROR) return true;
-  if (out.why.empty()) out.why = GifErrorString(out.gif->Error);
+  if (out.why.empty()) out.why = GifWhy(out.gif->Error);
   return false;
 }
 
@@ -313,7 +412,7 @@ bool BeginFile(GifOutput& out, const std::vector<uint32_t>& firstColours) {
   int error = 0;
   out.gif = EGifOpen(&out, WriteGifBytes, &error);
   if (out.gif == nullptr) {
-    out.why = GifErrorString(error);
+    out.why = GifWhy(error);
     return false;
   }
   out.fileColours.Clear();
@@ -432,34 +531,32 @@ bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTranspa
 
 // Writes the rectangle's bytes (out.bytes, in the file's colour table or
 // the own table given, which it frees) as one image that the file shows
-// for delay hundredths.
+// for delay hundredths: compressed beside the recording where it has
+// compressors, and written when the images before it are.
 bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, int delay, ColorMapObject* ownTable) {
-  // giflib drops, without freeing it, the table of the image before when
-  // the next one has none.
-  if (ownTable == nullptr && out.gif->Image.ColorMap != nullptr) {
-    GifFreeMapObject(out.gif->Image.ColorMap);
-    out.gif->Image.ColorMap = nullptr;
+  auto image = std::make_shared<ImageToCompress>();
+  image->fileWidth = out.width;
+  image->fileHeight = out.height;
+  image->fileTableSize = out.fileTableSize;
+  image->rect = rect;
+  image->transparent = transparent;
+  image->delay = delay;
+  image->ownTable = ownTable;
+  image->pixels.swap(out.bytes);
+  if (out.compressors == nullptr) {
+    WriteCompressed(out, Compress(*image));
+  } else {
+    auto compressed = std::make_shared<std::promise<CompressedImage>>();
+    out.compressing.push_back(compressed->get_future());
+    out.compressors->HandOver([image, compressed] { compressed->set_value(Compress(*image)); });
   }
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;
-  control.DelayTime = delay;
-  control.TransparentColor = transparent;
-  GifByteType extension[4];
-  const size_t extensionSize = EGifGCBToExtension(&control, extension);
-  bool ok = GifStep(out, EGifPutExtension(out.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize),
-                                          extension)) &&
-            GifStep(out, EGifPutImageDesc(out.gif, rect.x, rect.y, rect.width, rect.height, false, ownTable));
-  if (ownTable != nullptr) GifFreeMapObject(ownTable);
-  GifByteType* line = out.bytes.data();
-  for (int y = rect.y; ok && y < rect.y + rect.height; ++y, line += rect.width)
-    ok = GifStep(out, EGifPutLine(out.gif, line, rect.width));
-  if (!ok) return false;
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
     const size_t start = static_cast<size_t>(y) * out.width + rect.x;
     std::copy_n(&target.pixels[start], rect.width, &out.canvas[start]);
   }
   ++out.images;
-  return true;
+  WriteCompressedImages(out, false);
+  return out.why.empty();
 }
 
 // The most common frame, in one pass: every colour of the rectangle in the
@@ -557,9 +654,10 @@ bool EncodeFrame(GifOutput& out, const Screen& target, int delay, const Changes&
 // Ends the file with its trailer; false with why set when anything of it
 // could not be written.
 bool CloseOutput(GifOutput& out) {
+  WriteCompressedImages(out, true);
   if (out.gif != nullptr) {
     int error = 0;
-    if (EGifCloseFile(out.gif, &error) == GIF_ERROR && out.why.empty()) out.why = GifErrorString(error);
+    if (EGifCloseFile(out.gif, &error) == GIF_ERROR && out.why.empty()) out.why = GifWhy(error);
     out.gif = nullptr;
   }
   Flush(out);
@@ -572,6 +670,7 @@ bool CloseOutput(GifOutput& out) {
 // Stops writing and removes the file, always a temporary one of ours.
 void DiscardOutput(GifOutput& out) {
   if (out.why.empty()) out.why = "discarded";
+  out.compressing.clear();
   CloseOutput(out);
   if (!out.path.empty()) unlink(out.path.c_str());
 }
@@ -587,7 +686,7 @@ uint32_t MapColour(const ColorMapObject* map, int index) {
 bool CopyFramesLarger(const std::string& path, GifOutput& into) {
   int error = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (gif == nullptr) return SetWhy(into, GifErrorString(error));
+  if (gif == nullptr) return SetWhy(into, GifWhy(error));
   Picture shown;
   shown.width = gif->SWidth;
   shown.height = gif->SHeight;
@@ -633,7 +732,7 @@ bool CopyFramesLarger(const std::string& path, GifOutput& into) {
       control.TransparentColor = NO_TRANSPARENT_COLOR;
     }
   }
-  if (!ok) SetWhy(into, GifErrorString(gif->Error));
+  if (!ok) SetWhy(into, GifWhy(gif->Error));
   DGifCloseFile(gif, &error);
   return ok;
 }
@@ -649,6 +748,10 @@ int64_t FrameStartFrom(int64_t ns) {
 
 // The last start of a VGA frame at or before ns.
 int64_t FrameStartUpTo(int64_t ns) { return FrameStartNs(FrameNumberAt(ns)); }
+
+// The images of a recording are compressed beside it, on threads of its
+// own; the images waiting are few, so that memory stays flat.
+constexpr int kMostCompressors = 4;
 
 }  // namespace
 
@@ -688,6 +791,8 @@ struct GifRecording::State {
   bool lastGivenFits = false;
   Changes latestStale;
   bool canvasExact = false;
+
+  std::unique_ptr<WorkThreads> compressors;
 
   Changes Whole() const { return Changes::Whole(width, height); }
 
@@ -747,6 +852,7 @@ struct GifRecording::State {
     if (out->gif != nullptr) {
       if (!CloseOutput(*out)) return Fail(out->why);
       auto larger = std::make_unique<GifOutput>();
+      larger->compressors = compressors.get();
       const std::string growing = temporary + ".grow";
       bool copied = OpenOutput(*larger, growing, newWidth, newHeight) && CopyFramesLarger(temporary, *larger);
       std::string why;
@@ -909,6 +1015,12 @@ bool GifRecording::Start(const std::string& path, int64_t startNs, std::string& 
     s.failure = "cannot write the recording " + path + ": " + s.out->why;
     error = s.failure;
     return false;
+  }
+  const int cores = WorkThreads::HostCores();
+  if (cores > 1) {
+    const int compressors = std::min(cores - 1, kMostCompressors);
+    s.compressors = std::make_unique<WorkThreads>(compressors, static_cast<size_t>(2 * compressors));
+    s.out->compressors = s.compressors.get();
   }
   return true;
 }
