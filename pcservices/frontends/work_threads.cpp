@@ -18,24 +18,30 @@ WorkThreads::~WorkThreads() {
     const std::lock_guard<std::mutex> hold(lock_);
     closing_ = true;
   }
-  changed_.notify_all();
+  jobWaiting_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void WorkThreads::HandOver(std::function<void()> job, size_t weight) {
   if (threads_.empty()) return job();
   std::unique_lock<std::mutex> hold(lock_);
-  changed_.wait(hold, [&] { return queue_.empty() || waitingWeight_ + weight <= room_; });
+  ++waitingForRoom_;
+  roomMade_.wait(hold, [&] { return queue_.empty() || waitingWeight_ + weight <= room_; });
+  --waitingForRoom_;
   queue_.push_back({std::move(job), weight});
   waitingWeight_ += weight;
+  // A wake-up costs the host a system call: only an idle thread gets one.
+  const bool wake = idle_ > 0;
   hold.unlock();
-  changed_.notify_all();
+  if (wake) jobWaiting_.notify_one();
 }
 
 void WorkThreads::WaitUntilDone() {
   if (threads_.empty()) return;
   std::unique_lock<std::mutex> hold(lock_);
-  changed_.wait(hold, [this] { return queue_.empty() && running_ == 0; });
+  ++waitingForDone_;
+  allDone_.wait(hold, [this] { return queue_.empty() && running_ == 0; });
+  --waitingForDone_;
 }
 
 int WorkThreads::HostCores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
@@ -43,18 +49,21 @@ int WorkThreads::HostCores() { return static_cast<int>(std::max(1u, std::thread:
 void WorkThreads::Work() {
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
-    changed_.wait(hold, [this] { return !queue_.empty() || closing_; });
+    ++idle_;
+    jobWaiting_.wait(hold, [this] { return !queue_.empty() || closing_; });
+    --idle_;
     if (queue_.empty()) return;
     Job job = std::move(queue_.front());
     queue_.pop_front();
     waitingWeight_ -= job.weight;
     ++running_;
+    const bool roomWanted = waitingForRoom_ > 0;
     hold.unlock();
-    changed_.notify_all();
+    if (roomWanted) roomMade_.notify_all();
     job.run();
     job.run = nullptr;  // what the job holds goes before it counts as done
     hold.lock();
     --running_;
-    changed_.notify_all();
+    if (waitingForDone_ > 0 && queue_.empty() && running_ == 0) allDone_.notify_all();
   }
 }

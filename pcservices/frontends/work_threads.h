@@ -38,11 +38,14 @@ class WorkThreads {
   void Work();
 
   std::mutex lock_;
-  std::condition_variable changed_;
+  std::condition_variable jobWaiting_, roomMade_, allDone_;
   std::deque<Job> queue_;
   size_t room_ = 1;
   size_t waitingWeight_ = 0;
+  int idle_ = 0;
   int running_ = 0;
+  int waitingForRoom_ = 0;
+  int waitingForDone_ = 0;
   bool closing_ = false;
   std::vector<std::thread> threads_;
 };
