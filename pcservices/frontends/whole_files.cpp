@@ -76,6 +76,22 @@ bool CloseWritten(int fd, std::string& why) {
   return false;
 }
 
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bytes.clear();
+  char chunk[65536];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+  const bool failed = std::ferror(file) != 0;
+  if (failed) why = std::strerror(errno);
+  std::fclose(file);
+  return !failed;
+}
+
 bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& why) {
   const int fd = OpenForWriting(path, why);
   if (fd < 0) return false;

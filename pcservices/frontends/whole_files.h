@@ -39,6 +39,10 @@ bool WriteAllBytes(int fd, const char* bytes, size_t count, std::string& why);
 // show only there.
 bool CloseWritten(int fd, std::string& why);
 
+// The whole file at path; false with the host's reason (a folder opens but
+// fails on its first read).
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why);
+
 // The bytes as a new file at path (opened, written, closed); false with the
 // host's reason.
 bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& why);

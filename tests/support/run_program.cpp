@@ -57,6 +57,16 @@ namespace {
 
 constexpr rlim_t kLongestRunCpuSeconds = 120;
 
+// In the child: files may grow to the limit, when not negative, and a
+// write past it fails with EFBIG, as on a full disk, instead of killing
+// the program.
+void LimitFileSize(long fileSizeLimit) {
+  if (fileSizeLimit < 0) return;
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 // Runs the program in the folder with standard input from `in` and its
 // output collected; `prepare` runs in the child just before the program.
 template <typename Prepare>
@@ -112,26 +122,21 @@ ProgramRun RunHeadless(const std::string& program, const std::string& folder, co
     // A program that never ends fails its test instead of holding it up.
     const rlimit cpu{kLongestRunCpuSeconds, kLongestRunCpuSeconds};
     setrlimit(RLIMIT_CPU, &cpu);
-    if (fileSizeLimit >= 0) {
-      // The write past the limit fails with EFBIG instead of killing the program.
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
+    LimitFileSize(fileSizeLimit);
   });
   run.trace = ReadFileBytes(trace);
   return run;
 }
 
 ProgramRun RunCommandIn(const std::string& folder, const std::string& program,
-                        const std::vector<std::string>& arguments) {
+                        const std::vector<std::string>& arguments, long fileSizeLimit) {
   namespace fs = std::filesystem;
   std::string pattern = (fs::temp_directory_path() / "artpack-run-XXXXXX").string();
   const fs::path io = mkdtemp(pattern.data());
   const std::string out = (io / "stdout").string(), err = (io / "stderr").string();
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  ProgramRun run = RunCollecting(folder, "/dev/null", out, err, argv, [] {});
+  ProgramRun run = RunCollecting(folder, "/dev/null", out, err, argv, [&] { LimitFileSize(fileSizeLimit); });
   std::error_code ignored;
   fs::remove_all(io, ignored);
   return run;

@@ -26,8 +26,9 @@ ProgramRun RunHeadless(const std::string& program, const std::string& folder, co
 
 // Runs a command-line program with its arguments in a folder, standard
 // input empty; its standard output and error are kept outside the folder.
+// fileSizeLimit as for RunHeadless.
 ProgramRun RunCommandIn(const std::string& folder, const std::string& program,
-                        const std::vector<std::string>& arguments);
+                        const std::vector<std::string>& arguments, long fileSizeLimit = -1);
 
 std::string ReadFileBytes(const std::string& path);
 // The names in a folder, sorted; a file left behind shows among them.

@@ -123,22 +123,6 @@ bool ParseArguments(int argc, char** argv, Options& options) {
   return !options.files.empty();
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    why = std::strerror(errno);
-    return false;
-  }
-  bytes.clear();
-  char chunk[65536];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-  const bool failed = std::ferror(file) != 0;
-  if (failed) why = std::strerror(errno);
-  std::fclose(file);
-  return !failed;
-}
-
 // FOLDER/NAME.png for .../NAME.ANS.
 std::string PictureNameOf(const std::string& folder, const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);

@@ -6,11 +6,10 @@
 //            [--ice] [--comment LINE]...
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "pcservices/cp437.h"
+#include "pcservices/frontends/whole_files.h"
 #include "tools/sauce/sauce.h"
 
 namespace {
@@ -49,23 +48,21 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "addsauce: cannot read %s\n", path.c_str());
+  std::string old, why;
+  if (!ReadWholeFile(path, old, why)) {
+    std::fprintf(stderr, "addsauce: cannot read %s: %s\n", path.c_str(), why.c_str());
     return 1;
   }
-  const std::string old{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  in.close();
   std::string bytes(WithoutSauce(old));
   // Width 80 and a line per line feed: the canvas most readers size by.
   record.typeInfo[0] = 80;
   record.typeInfo[1] = 0;
   for (char c : bytes) record.typeInfo[1] += c == '\n' ? 1 : 0;
   AppendSauce(bytes, record);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out.flush()) {
-    std::fprintf(stderr, "addsauce: cannot write %s\n", path.c_str());
+  // Written whole under a temporary name and renamed: a full disk leaves
+  // the piece as it was.
+  if (!WriteWholeFile(path, bytes, why)) {
+    std::fprintf(stderr, "addsauce: cannot write %s: %s\n", path.c_str(), why.c_str());
     return 1;
   }
   return 0;

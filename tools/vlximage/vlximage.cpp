@@ -47,24 +47,6 @@ class NoFrontend final : public NullMachineHost {
   }
 };
 
-[[noreturn]] void Fail(const char* what, const char* path, int error) {
-  std::fprintf(stderr, "vlximage: cannot %s %s: %s\n", what, path, std::strerror(error));
-  std::exit(kExitFailed);
-}
-
-// The whole source; a folder opens but fails on the first read.
-std::vector<uint8_t> ReadSource(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) Fail("read", path, errno);
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  if (std::ferror(file)) Fail("read", path, errno);
-  std::fclose(file);
-  return bytes;
-}
-
 // Written whole under a temporary name, then renamed: a disk that fills up
 // leaves no cut-off image, which the viewer would pass over as one of the
 // wrong size.
@@ -85,16 +67,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vlximage SOURCE.ANS IMAGE.VLX\n");
     return kExitUsage;
   }
-  const std::vector<uint8_t> source = ReadSource(argv[1]);
+  std::string source, why;
+  if (!ReadWholeFile(argv[1], source, why)) {
+    std::fprintf(stderr, "vlximage: cannot read %s: %s\n", argv[1], why.c_str());
+    return kExitFailed;
+  }
 
   static NoFrontend host;
   PowerOn(&host, 0);
   SelectTextMode(kVideoModeText);
   AnsiReset();
   // As the viewer plays a file: a Ctrl-Z ends it.
-  for (uint8_t byte : source) {
-    if (byte == kDosEndOfText) break;
-    AnsiFeed(byte);
+  for (char byte : source) {
+    if (static_cast<uint8_t>(byte) == kDosEndOfText) break;
+    AnsiFeed(static_cast<uint8_t>(byte));
   }
 
   WriteImage(argv[2]);
