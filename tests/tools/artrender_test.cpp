@@ -167,11 +167,14 @@ TEST(ArtrenderTest, FilesThatFailAreNamedAndTheOthersRendered) {
   folder.MakeFolder("art");
   folder.MakeFolder("out");
   folder.MakeFolder("out/TWO.png");  // a folder where the picture would go
-  const ProgramRun run = Render(folder, {"-o", "out", "missing.ans", "ONE.ANS", "art", "TWO.ANS"});
+  folder.MakeFolder("more");
+  folder.Write("more/ONE.ANS", "another one");  // its picture would be ONE.ANS's
+  const ProgramRun run = Render(folder, {"-o", "out", "missing.ans", "ONE.ANS", "art", "more/ONE.ANS", "TWO.ANS"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.standardError,
             "artrender: cannot read missing.ans: No such file or directory\n"
             "artrender: cannot read art: Is a directory\n"
+            "artrender: cannot write out/ONE.png: it is the picture of ONE.ANS\n"
             "artrender: cannot write out/TWO.png: Is a directory\n");
   EXPECT_EQ(ReadPngFile(folder.path() + "/out/ONE.png").height, 400);
   // Nothing is left under a temporary name.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -225,16 +226,24 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<WorkThreads> workers = StartWorkers(options.files.size());
   std::string art, why;
+  // Pieces of one name in different folders would have one picture: the
+  // first named has it.
+  std::map<std::string, std::string> pictureOf;
   for (size_t i = 0; i < options.files.size(); ++i) {
     const std::string& path = options.files[i];
     ShowProgress(i, options.files.size(), path);
+    const std::string picture = PictureNameOf(options.folder, path);
+    if (const auto [earlier, isNew] = pictureOf.emplace(picture, path); !isNew) {
+      ReportFailure("write", picture, "it is the picture of " + earlier->second);
+      continue;
+    }
     if (!ReadWholeFile(path, art, why)) {
       ReportFailure("read", path, why);
       continue;
     }
     const std::optional<SauceRecord> sauce = ReadSauce(art);
     PlayArt(art, options.ice || (sauce && UsesIceColours(*sauce)));
-    HandToWorkers(*workers, PlayedPicture(TextChunksOf(sauce), PictureNameOf(options.folder, path), i), options.dots);
+    HandToWorkers(*workers, PlayedPicture(TextChunksOf(sauce), picture, i), options.dots);
   }
   workers.reset();  // every picture written
   ClearProgress();
