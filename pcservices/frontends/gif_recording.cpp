@@ -277,15 +277,14 @@ std::string GifWhy(int error) {
   return why != nullptr ? why : "the GIF encoder failed";
 }
 
-CompressedImage Compress(ImageToCompress& image) {
-  CompressedImage result;
-  ImageSink sink;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&sink, KeepImageBytes, &error);
+// The image's part of a file of its own that holds it alone, its colour
+// table as wide as the file's.
+std::string CompressApart(GifFileType* gif, ImageToCompress& image, ImageSink& sink) {
   ColorMapObject* fileTable = GifMakeMapObject(image.fileTableSize, nullptr);
-  bool ok = gif != nullptr && fileTable != nullptr &&
-            EGifPutScreenDesc(gif, image.fileWidth, image.fileHeight, 8, 0, fileTable) != GIF_ERROR;
-  if (fileTable != nullptr) GifFreeMapObject(fileTable);
+  if (fileTable == nullptr) return "out of memory";
+  const bool begun = EGifPutScreenDesc(gif, image.fileWidth, image.fileHeight, 8, 0, fileTable) != GIF_ERROR;
+  GifFreeMapObject(fileTable);
+  if (!begun) return GifWhy(gif->Error);
   sink.keeping = true;
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
@@ -294,21 +293,28 @@ CompressedImage Compress(ImageToCompress& image) {
   GifByteType extension[4];
   const size_t extensionSize = EGifGCBToExtension(&control, extension);
   const Rect& rect = image.rect;
-  ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) != GIF_ERROR &&
-       EGifPutImageDesc(gif, rect.x, rect.y, rect.width, rect.height, false, image.ownTable) != GIF_ERROR;
+  bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) != GIF_ERROR &&
+            EGifPutImageDesc(gif, rect.x, rect.y, rect.width, rect.height, false, image.ownTable) != GIF_ERROR;
   GifByteType* line = image.pixels.data();
   for (int y = 0; ok && y < rect.height; ++y, line += rect.width)
     ok = EGifPutLine(gif, line, rect.width) != GIF_ERROR;
   sink.keeping = false;
+  return ok ? "" : GifWhy(gif->Error);
+}
+
+CompressedImage Compress(ImageToCompress& image) {
+  CompressedImage result;
+  ImageSink sink;
+  int error = 0;
+  if (GifFileType* gif = EGifOpen(&sink, KeepImageBytes, &error); gif == nullptr) {
+    result.why = GifWhy(error);
+  } else {
+    result.why = CompressApart(gif, image, sink);
+    EGifCloseFile(gif, &error);
+    result.bytes = std::move(sink.bytes);
+  }
   if (image.ownTable != nullptr) GifFreeMapObject(image.ownTable);
   image.ownTable = nullptr;
-  if (gif == nullptr) {
-    result.why = GifWhy(error);
-    return result;
-  }
-  if (!ok) result.why = GifWhy(gif->Error);
-  EGifCloseFile(gif, &error);
-  result.bytes = std::move(sink.bytes);
   return result;
 }
 

@@ -28,8 +28,11 @@
 // a surround of another colour is written first, its surround in the
 // following frame.
 //
-// Writing. The file is written under a temporary name beside its own and
-// takes its name only when finished; a recording that cannot be written
+// Writing. Each frame's image is compressed apart, on threads of the
+// recording's own where the host has more than one core, and the images
+// are written in their order: the file is the one a single encoder makes.
+// The file is written under a temporary name beside its own and takes its
+// name only when finished; a recording that cannot be written
 // stops, removes what it wrote and keeps one message for the caller, who
 // runs on regardless.
 #pragma once

@@ -2,7 +2,8 @@
 // a scenario starts and stops. Each frontend gives them the VGA's picture
 // where it shows a frame; a picture is rendered only when the VGA or the
 // blink phases it shows have changed since the last one, and only what
-// changed is drawn again.
+// changed is drawn again, on a thread of the recordings' own (where the
+// host has more than one core) while the machine runs on.
 #pragma once
 
 #include <cstdint>
