@@ -266,10 +266,7 @@ TEST_F(GifRecordingTest, APaletteChangeGivesAFrameWithItsOwnColourTable) {
   EXPECT_EQ(FirstDifference(gif.frames[0].shown, before), "");
   EXPECT_EQ(FirstDifference(gif.frames[1].shown, after), "");
   const GifFrame& changed = gif.frames[1];
-  EXPECT_EQ(changed.box.x, 100);
-  EXPECT_EQ(changed.box.y, 50);
-  EXPECT_EQ(changed.box.width, 40);
-  EXPECT_EQ(changed.box.height, 10);
+  EXPECT_EQ(changed.box, (FrameBox{100, 50, 40, 10}));
   ASSERT_TRUE(changed.ownTable);
   EXPECT_NE(std::find(changed.ownColours.begin(), changed.ownColours.end(), DacColour(DacEntries(), 9)),
             changed.ownColours.end());

@@ -138,10 +138,7 @@ TEST(RecordedRun, APaletteChangeGivesAFrameWithItsOwnColourTable) {
   EXPECT_EQ(gif.TotalDelay(), 20);
   EXPECT_NEAR(gif.frames[0].delay, 5, 1);
   const GifFrame& changed = gif.frames[1];
-  EXPECT_EQ(changed.box.x, 100);
-  EXPECT_EQ(changed.box.y, 50);
-  EXPECT_EQ(changed.box.width, 40);
-  EXPECT_EQ(changed.box.height, 10);
+  EXPECT_EQ(changed.box, (FrameBox{100, 50, 40, 10}));
   ASSERT_TRUE(changed.ownTable);
   EXPECT_EQ(PixelAt(gif.frames[0].shown, 120, 55), 0x5555FFu);  // index 9 of the BIOS palette, light blue
   EXPECT_EQ(PixelAt(changed.shown, 120, 55), 0xFF8200u);

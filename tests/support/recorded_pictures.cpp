@@ -4,8 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
+
+std::string GifWhy(int error) {
+  const char* why = GifErrorString(error);
+  return why != nullptr ? why : "giflib error " + std::to_string(error);
+}
 
 uint32_t Rgb(const GifColorType& colour) {
   return (static_cast<uint32_t>(colour.Red) << 16) | (static_cast<uint32_t>(colour.Green) << 8) | colour.Blue;
@@ -19,25 +25,39 @@ int DecodedGif::TotalDelay() const {
   return total;
 }
 
-const GifFrame* DecodedGif::FrameAt(double ms) const {
-  double end = 0;
-  for (const GifFrame& frame : frames) {
-    end += frame.delay * 10.0;
-    if (ms < end) return &frame;
-  }
-  return nullptr;
+std::ostream& operator<<(std::ostream& out, const FrameBox& box) {
+  return out << box.width << "x" << box.height << " at " << box.x << "," << box.y;
 }
+
+namespace {
+
+// Why the image cannot be drawn on the screen: outside it, without a
+// colour table, or with a pixel beyond its table; empty when it can.
+std::string Undrawable(const GifFileType& gif, const SavedImage& image, int number) {
+  const GifImageDesc& desc = image.ImageDesc;
+  const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif.SColorMap;
+  const std::string which = "image " + std::to_string(number) + " ";
+  if (desc.Left < 0 || desc.Top < 0 || desc.Width < 0 || desc.Height < 0 || desc.Left + desc.Width > gif.SWidth ||
+      desc.Top + desc.Height > gif.SHeight)
+    return which + "lies outside the screen";
+  if (map == nullptr) return which + "has no colour table";
+  for (int i = 0; i < desc.Width * desc.Height; ++i)
+    if (image.RasterBits[i] >= map->ColorCount) return which + "has a pixel beyond its colour table";
+  return "";
+}
+
+}  // namespace
 
 DecodedGif DecodeGif(const std::string& path) {
   DecodedGif decoded;
   int error = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
   if (gif == nullptr) {
-    decoded.error = GifErrorString(error);
+    decoded.error = GifWhy(error);
     return decoded;
   }
   if (DGifSlurp(gif) == GIF_ERROR) {
-    decoded.error = GifErrorString(gif->Error);
+    decoded.error = GifWhy(gif->Error);
     DGifCloseFile(gif, &error);
     return decoded;
   }
@@ -47,6 +67,8 @@ DecodedGif DecodeGif(const std::string& path) {
                 std::vector<uint32_t>(static_cast<size_t>(gif->SWidth) * gif->SHeight, kUnpainted)};
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
+    decoded.error = Undrawable(*gif, image, i);
+    if (!decoded.error.empty()) break;
     for (int e = 0; e < image.ExtensionBlockCount; ++e) {
       const ExtensionBlock& block = image.ExtensionBlocks[e];
       if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@ inline constexpr uint32_t kUnpainted = 0xFF000000u;
 
 struct FrameBox {
   int x, y, width, height;
+  bool operator==(const FrameBox&) const = default;
 };
+std::ostream& operator<<(std::ostream& out, const FrameBox& box);
 
 // One image of a GIF file and what the file shows after it.
 struct GifFrame {
@@ -26,15 +29,12 @@ struct GifFrame {
 };
 
 struct DecodedGif {
-  std::string error;  // empty when the file is a whole GIF
+  std::string error;  // empty when the file is a whole GIF whose images lie on its screen
   int width = 0;
   int height = 0;
   bool loops = false;
   std::vector<GifFrame> frames;
   int TotalDelay() const;
-  // The frame shown at ms milliseconds from the start, by the delays;
-  // nullptr past the end.
-  const GifFrame* FrameAt(double ms) const;
 };
 
 // Plays the file as a viewer does: each image drawn over the last, its
