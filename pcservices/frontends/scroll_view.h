@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "pcservices/keyboard.h"
 #include "pcservices/scrollback.h"
 
 enum class ScrollRequest {
@@ -28,6 +30,10 @@ struct ScrollView {
   int rows = 0;           // how far back the view stands; 0 is the live screen
   int64_t addedSeen = 0;  // the rows kept in all when it last looked
 };
+
+// The view's keys, as the BIOS would see them: Shift alone with PgUp, PgDn
+// or End. None for every other key, which is the program's.
+std::optional<ScrollRequest> ScrollKeyRequest(PcKey key, KeyModifier modifier);
 
 // Moves the view as asked, within the rows there are to scroll back to.
 void ScrollViewBy(ScrollView& view, ScrollRequest request, const ScrollBack& back);

@@ -30,12 +30,7 @@ KeyDecodeStep Scroll(size_t consumed, ScrollRequest request) {
 }
 
 KeyDecodeStep Special(size_t consumed, PcKey key, KeyModifier modifier) {
-  // As in a terminal, Shift with PgUp, PgDn and End moves the view.
-  if (modifier == KeyModifier::Shift) {
-    if (key == PcKey::PgUp) return Scroll(consumed, ScrollRequest::PageBack);
-    if (key == PcKey::PgDn) return Scroll(consumed, ScrollRequest::PageForward);
-    if (key == PcKey::End) return Scroll(consumed, ScrollRequest::Live);
-  }
+  if (auto request = ScrollKeyRequest(key, modifier)) return Scroll(consumed, *request);
   if (auto word = KeyWordOf(key, modifier)) return Key(consumed, *word);
   if (auto word = KeyWordOf(key, KeyModifier::None)) return Key(consumed, *word);
   return NoKey(consumed);

@@ -53,18 +53,13 @@ std::optional<HostKey> KeyDown(const SDL_Keysym& key) {
     return HostKey{HostKeyAction::Press, kCtrlBreakPress};
   if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && alt)
     return HostKey{HostKeyAction::ToggleFullScreen};
-  if (shift && !alt && !ctrl) {
-    if (key.sym == SDLK_PAGEUP) return HostKey{HostKeyAction::Scroll, {}, ScrollRequest::PageBack};
-    if (key.sym == SDLK_PAGEDOWN) return HostKey{HostKeyAction::Scroll, {}, ScrollRequest::PageForward};
-    if (key.sym == SDLK_END) return HostKey{HostKeyAction::Scroll, {}, ScrollRequest::Live};
-  }
-
   for (const HostSpecialKey& special : kHostSpecialKeys) {
     if (special.host != key.sym) continue;
     if (special.keypad && (mod & KMOD_NUM) != 0) return std::nullopt;
     // The BIOS looks at Alt first, then Ctrl, then Shift.
     KeyModifier modifier = alt ? KeyModifier::Alt : ctrl ? KeyModifier::Ctrl : shift ? KeyModifier::Shift
                                                                                     : KeyModifier::None;
+    if (auto request = ScrollKeyRequest(special.key, modifier)) return HostKey{HostKeyAction::Scroll, {}, *request};
     if (auto word = KeyWordOf(special.key, modifier)) return HostKey{HostKeyAction::Press, KeyPress{*word}};
     return std::nullopt;
   }

@@ -110,6 +110,7 @@ TEST(WindowKeys, HostEventsBecomeBiosKeyWords) {
       {"Shift+PgDn scrolls it forward", {KeyDown(SDLK_PAGEDOWN, KMOD_RSHIFT)}, {Scroll(ScrollRequest::PageForward)}},
       {"Shift+End returns to the live screen", {KeyDown(SDLK_END, KMOD_LSHIFT)}, {Scroll(ScrollRequest::Live)}},
       {"Ctrl+Shift+PgUp is the program's", {KeyDown(SDLK_PAGEUP, KMOD_LSHIFT | KMOD_LCTRL)}, {Word(0x8400)}},
+      {"Shift+PgUp on the keypad scrolls too", {KeyDown(SDLK_KP_9, KMOD_LSHIFT)}, {Scroll(ScrollRequest::PageBack)}},
       {"Shift+Home is the program's", {KeyDown(SDLK_HOME, KMOD_LSHIFT)}, {Word(0x4700)}},
       {"the wheel away from the user scrolls back a notch at a time", {Wheel(2)},
        {Scroll(ScrollRequest::WheelBack), Scroll(ScrollRequest::WheelBack)}},

@@ -83,17 +83,12 @@ std::optional<HostKey> TranslateKeyboardEvent(std::string_view code, std::string
   if ((code == "Pause" || code == "ScrollLock") && (modifiers & kWebCtrl) != 0)
     return HostKey{HostKeyAction::Press, kCtrlBreakPress};
   if (key == "Enter" && alt) return HostKey{HostKeyAction::ToggleFullScreen};
-  if (shift && !alt && !ctrl) {
-    if (key == "PageUp") return HostKey{HostKeyAction::Scroll, {}, ScrollRequest::PageBack};
-    if (key == "PageDown") return HostKey{HostKeyAction::Scroll, {}, ScrollRequest::PageForward};
-    if (key == "End") return HostKey{HostKeyAction::Scroll, {}, ScrollRequest::Live};
-  }
-
   for (const NamedKey& named : kNamedKeys) {
     if (named.key != key) continue;
     // The BIOS looks at Alt first, then Ctrl, then Shift.
     const KeyModifier modifier = alt ? KeyModifier::Alt : ctrl ? KeyModifier::Ctrl : shift ? KeyModifier::Shift
                                                                                           : KeyModifier::None;
+    if (auto request = ScrollKeyRequest(named.pcKey, modifier)) return HostKey{HostKeyAction::Scroll, {}, *request};
     if (auto word = KeyWordOf(named.pcKey, modifier)) return Press(*word);
     return std::nullopt;
   }
