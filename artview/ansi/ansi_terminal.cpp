@@ -50,15 +50,6 @@ constexpr int16_t AnsiColourMap[8] = {TextColour::Black, TextColour::Red,     Te
 
 AnsiState Ansi;
 
-// How far the command letter's handler has read the open sequence: the
-// parameters already read stand before Next, passed over rather than cut
-// from the text.
-struct ParameterReading {
-  int Next = kFirstParameterIndex;
-};
-
-ParameterReading Reading;
-
 // The stored colours as the console's attribute, worked out again only
 // when they change: at a reset of colours and modes, and when the next
 // character takes up the codes that ran.
@@ -167,76 +158,92 @@ void FlushLiteral(std::string_view sequence, uint8_t last) {
   Ansi.PendingSequence.Clear();
 }
 
-// What a command letter finds in the open sequence: nothing read yet.
-void StartReadingParameters() { Reading.Next = kFirstParameterIndex; }
+// How far a command has read the open sequence: the parameters already
+// read stand before next, passed over rather than cut from the text. No
+// digit stands from digitsEnd on. A command keeps it as its own, so that
+// it stays in registers from one parameter to the next.
+struct ParameterReading {
+  uint8_t commandLetter;
+  int next;
+  int digitsEnd;
+};
 
-// Only digits and semicolons follow ESC[ in an open sequence, so a digit
-// is left unless all that is left are semicolons.
-bool DigitLeft() {
-  const PendingText& pending = Ansi.PendingSequence;
-  int i = Reading.Next;
-  while (i < pending.length && pending.characters[i] == ';') ++i;
-  return i < pending.length;
+// A separator is stored after the open sequence, outside its text, while
+// a command reads it.
+static_assert(kSequenceLengthLimit < kPendingSequenceRoom, "room for a separator after the longest sequence");
+
+// What a command letter finds in the open sequence: nothing read yet. Only
+// digits and semicolons follow ESC[, so the digits end before the
+// semicolons at its end. The separator after the text ends the last
+// parameter as a ';' ends the others.
+ParameterReading StartReadingParameters(uint8_t commandLetter) {
+  PendingText& pending = Ansi.PendingSequence;
+  int end = pending.length;
+  while (end > kFirstParameterIndex && pending.characters[end - 1] == ';') --end;
+  pending.characters[pending.length] = ';';
+  return {commandLetter, kFirstParameterIndex, end};
 }
+
+bool DigitLeft(const ParameterReading& reading) { return reading.next < reading.digitsEnd; }
 
 // What is left of the open sequence, ESC and '[' with the parameters not
 // read, shown as text with the command letter; no sequence is open
-// afterwards.
-[[gnu::noinline]] void ShowRestOfSequenceFollowedBy(uint8_t commandLetter) {
+// afterwards, and no digit left to read.
+[[gnu::noinline]] void ShowRestOfSequence(ParameterReading& reading) {
   PendingText& pending = Ansi.PendingSequence;
   PendingText left;
   left.Assign(kSequenceOpening);
-  for (int i = Reading.Next; i < pending.length; ++i) left.Append(pending.characters[i]);
-  FlushLiteral(left.View(), commandLetter);
+  for (int i = reading.next; i < pending.length; ++i) left.Append(pending.characters[i]);
+  FlushLiteral(left.View(), reading.commandLetter);
   pending.Clear();
+  reading.digitsEnd = 0;
 }
 
 // Reads the next parameter of the open sequence and removes it: -1 when
 // none is left, else 0-99. A parameter of three or more digits shows the
 // rest of the sequence and the command letter as text instead. Inlined in
 // every command, m calling it once for each of its codes.
-[[gnu::always_inline]] inline int16_t NextParameter(uint8_t commandLetter) {
-  PendingText& pending = Ansi.PendingSequence;
+[[gnu::always_inline]] inline int16_t NextParameter(ParameterReading& reading) {
+  const char* characters = Ansi.PendingSequence.characters;
   // 1. No digit left: nothing to read.
-  if (!DigitLeft()) return -1;
+  if (!DigitLeft(reading)) return -1;
   // 2. An empty parameter reads as 0 when a digit follows later.
-  if (pending.characters[Reading.Next] == ';') {
-    ++Reading.Next;
+  if (characters[reading.next] == ';') {
+    ++reading.next;
     return 0;
   }
   // 3. Collect up to three digits. The first is one, as neither the end
-  // nor ';' stands there; after it only ';' and the end stop the digits.
-  const int first = Reading.Next;
+  // nor ';' stands there; after it a ';', or the separator after the text,
+  // stops the digits.
+  const int first = reading.next;
   int digits = 1;
-  int value = pending.characters[first] - '0';
-  while (digits < kParameterDigitsShown && first + digits < pending.length &&
-         pending.characters[first + digits] != ';') {
-    value = value * 10 + (pending.characters[first + digits] - '0');
+  int value = characters[first] - '0';
+  while (digits < kParameterDigitsShown && characters[first + digits] != ';') {
+    value = value * 10 + (characters[first + digits] - '0');
     ++digits;
   }
   // 4. Three digits: what is left of the sequence is shown, no further
   // parameter is read.
   if (digits == kParameterDigitsShown) {
-    ShowRestOfSequenceFollowedBy(commandLetter);
+    ShowRestOfSequence(reading);
     return -1;
   }
-  // 5. One or two digits: remove them and their separator.
-  Reading.Next += digits;
-  if (Reading.Next < pending.length && pending.characters[Reading.Next] == ';') ++Reading.Next;
+  // 5. One or two digits: remove them and the separator that stopped them.
+  reading.next += digits + 1;
   return static_cast<int16_t>(value);
 }
 
 // The count of A, B, C and D: a missing parameter moves one, 0 moves none.
 // Inlined in the four, as NextParameter is.
-[[gnu::always_inline]] inline int16_t ReadMoveCount(uint8_t letter) {
-  Ansi.LastParameter = NextParameter(letter);
+[[gnu::always_inline]] inline int16_t ReadMoveCount(ParameterReading& parameters) {
+  Ansi.LastParameter = NextParameter(parameters);
   if (Ansi.LastParameter == -1) Ansi.LastParameter = 1;
   return Ansi.LastParameter;
 }
 
 // A (CUU) - cursor up n rows, stopping at row 1.
-void CursorUp(uint8_t letter) {
-  const int n = ReadMoveCount(letter);
+void CursorUp(ParameterReading& parameters) {
+  const int n = ReadMoveCount(parameters);
   if (CursorRow() - n < 1)
     MoveCursor(CursorColumn(), 1);
   else
@@ -244,8 +251,8 @@ void CursorUp(uint8_t letter) {
 }
 
 // B (CUD) - cursor down n rows, stopping at row 25.
-void CursorDown(uint8_t letter) {
-  const int n = ReadMoveCount(letter);
+void CursorDown(ParameterReading& parameters) {
+  const int n = ReadMoveCount(parameters);
   if (CursorRow() + n > kLastRow)
     MoveCursor(CursorColumn(), kLastRow);
   else
@@ -253,8 +260,8 @@ void CursorDown(uint8_t letter) {
 }
 
 // C (CUF) - cursor right n columns, stopping at column 80.
-void CursorForward(uint8_t letter) {
-  const int n = ReadMoveCount(letter);
+void CursorForward(ParameterReading& parameters) {
+  const int n = ReadMoveCount(parameters);
   if (CursorColumn() + n > kLastColumn)
     MoveCursor(kLastColumn, CursorRow());
   else
@@ -262,8 +269,8 @@ void CursorForward(uint8_t letter) {
 }
 
 // D (CUB) - cursor left n columns, stopping at column 1.
-void CursorBack(uint8_t letter) {
-  const int n = ReadMoveCount(letter);
+void CursorBack(ParameterReading& parameters) {
+  const int n = ReadMoveCount(parameters);
   if (CursorColumn() - n < 1)
     MoveCursor(1, CursorRow());
   else
@@ -272,9 +279,9 @@ void CursorBack(uint8_t letter) {
 
 // H and f (CUP) - cursor to row, column; a position off the screen is
 // ignored rather than clamped.
-void CursorPosition(uint8_t letter) {
-  Ansi.TargetRow = NextParameter(letter);
-  Ansi.TargetColumn = NextParameter(letter);
+void CursorPosition(ParameterReading& parameters) {
+  Ansi.TargetRow = NextParameter(parameters);
+  Ansi.TargetColumn = NextParameter(parameters);
   if (Ansi.TargetRow < 1) Ansi.TargetRow = 1;
   if (Ansi.TargetColumn < 1) Ansi.TargetColumn = 1;
   if (Ansi.TargetRow > kLastRow || Ansi.TargetColumn > kLastColumn) return;
@@ -283,8 +290,8 @@ void CursorPosition(uint8_t letter) {
 
 // J (ED) - erase in display: 2 all, 0 and 1 whole rows from or up to the
 // cursor's row, which the console can only clear as a window.
-void EraseInDisplay(uint8_t letter) {
-  Ansi.LastParameter = NextParameter(letter);
+void EraseInDisplay(ParameterReading& parameters) {
+  Ansi.LastParameter = NextParameter(parameters);
   if (Ansi.LastParameter == 2) {
     SetBackground(TextColour::Black);
     ClearWindow();
@@ -324,10 +331,10 @@ void ResetColoursAndModes() {
 
 // m (SGR) - colours and modes; the modes take effect on the next shown
 // character, and only 0 turns them off.
-void SelectGraphicRendition(uint8_t letter) {
+void SelectGraphicRendition(ParameterReading& parameters) {
   if (Ansi.PendingSequence.View() == kSequenceOpening) ResetColoursAndModes();  // ESC[m
   do {
-    Ansi.LastParameter = NextParameter(letter);
+    Ansi.LastParameter = NextParameter(parameters);
     const int code = Ansi.LastParameter;
     if (code == 0) {
       ResetColoursAndModes();
@@ -364,17 +371,17 @@ void RestorePosition() {
 // Out of line, so that collecting a digit saves no registers for the
 // commands.
 [[gnu::noinline]] void RunCommand(uint8_t letter) {
-  StartReadingParameters();
+  ParameterReading parameters = StartReadingParameters(letter);
   switch (letter) {
-    case 'A': CursorUp(letter); break;
-    case 'B': CursorDown(letter); break;
-    case 'C': CursorForward(letter); break;
-    case 'D': CursorBack(letter); break;
+    case 'A': CursorUp(parameters); break;
+    case 'B': CursorDown(parameters); break;
+    case 'C': CursorForward(parameters); break;
+    case 'D': CursorBack(parameters); break;
     case 'H':
-    case 'f': CursorPosition(letter); break;
-    case 'J': EraseInDisplay(letter); break;
+    case 'f': CursorPosition(parameters); break;
+    case 'J': EraseInDisplay(parameters); break;
     case 'K': EraseInLine(); break;
-    case 'm': SelectGraphicRendition(letter); break;
+    case 'm': SelectGraphicRendition(parameters); break;
     case 's': SavePosition(); break;
     case 'u': RestorePosition(); break;
   }
