@@ -186,17 +186,16 @@ ParameterReading StartReadingParameters(uint8_t commandLetter) {
 
 bool DigitLeft(const ParameterReading& reading) { return reading.next < reading.digitsEnd; }
 
-// What is left of the open sequence, ESC and '[' with the parameters not
-// read, shown as text with the command letter; no sequence is open
-// afterwards, and no digit left to read.
-[[gnu::noinline]] void ShowRestOfSequence(ParameterReading& reading) {
+// What is left of the open sequence, ESC and '[' with the parameters from
+// next on, shown as text with the command letter; no sequence is open
+// afterwards.
+[[gnu::noinline]] void ShowRestOfSequence(int next, uint8_t commandLetter) {
   PendingText& pending = Ansi.PendingSequence;
   PendingText left;
   left.Assign(kSequenceOpening);
-  for (int i = reading.next; i < pending.length; ++i) left.Append(pending.characters[i]);
-  FlushLiteral(left.View(), reading.commandLetter);
+  for (int i = next; i < pending.length; ++i) left.Append(pending.characters[i]);
+  FlushLiteral(left.View(), commandLetter);
   pending.Clear();
-  reading.digitsEnd = 0;
 }
 
 // Reads the next parameter of the open sequence and removes it: -1 when
@@ -225,7 +224,8 @@ bool DigitLeft(const ParameterReading& reading) { return reading.next < reading.
   // 4. Three digits: what is left of the sequence is shown, no further
   // parameter is read.
   if (digits == kParameterDigitsShown) {
-    ShowRestOfSequence(reading);
+    ShowRestOfSequence(reading.next, reading.commandLetter);
+    reading.digitsEnd = 0;
     return -1;
   }
   // 5. One or two digits: remove them and the separator that stopped them.
