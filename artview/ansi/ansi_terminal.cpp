@@ -43,6 +43,20 @@ constexpr CharacterSet MakeCharacterSet(std::string_view members) {
 constexpr CharacterSet CommandLetters = MakeCharacterSet("ABCDHJKfmsu");
 constexpr CharacterSet AcceptedInSequence = MakeCharacterSet("0123456789;ABCDHJKfmsu");
 
+// The characters that extend an open sequence, the digits and ';', come
+// before the letters, so an accepted character past ';' is a command
+// letter: a compare rather than a second table.
+constexpr bool IsCommandLetterOfAccepted(uint8_t accepted) { return accepted > ';'; }
+
+constexpr bool CommandLettersFollowTheDigitsAndSemicolon() {
+  for (int ch = 0; ch < 256; ++ch) {
+    const auto c = static_cast<uint8_t>(ch);
+    if (AcceptedInSequence.Contains(c) && IsCommandLetterOfAccepted(c) != CommandLetters.Contains(c)) return false;
+  }
+  return true;
+}
+static_assert(CommandLettersFollowTheDigitsAndSemicolon());
+
 // ANSI colour digit to the console's colour number: ANSI counts red
 // before blue, the PC's attribute counts blue first.
 constexpr int16_t AnsiColourMap[8] = {TextColour::Black, TextColour::Red,     TextColour::Green, TextColour::Brown,
@@ -434,7 +448,7 @@ void AnsiFeed(uint8_t ch) {
     return;
   }
   // 6. A command letter completes the sequence.
-  if (CommandLetters.Contains(ch)) {
+  if (IsCommandLetterOfAccepted(ch)) {
     RunCommand(ch);
     pending.Clear();
     return;
