@@ -107,6 +107,10 @@ extern DosReadBuffer DosNothingBuffered;  // stays empty: what a file that is no
 // One cell of the text screen written at an even offset, as WriteTextCells
 // writes its two bytes, stored byte by byte rather than copied.
 void StoreTextCell(size_t offset, uint8_t character, uint8_t attribute);
+// A glyph's cell written at the BIOS cursor as StoreTextCell writes it,
+// the cursor one column on. The cursor's cell offset is kept beside its
+// position, so that neither is worked out again for the glyph.
+void StoreGlyphAtCursorAndStep(uint8_t character, uint8_t attribute);
 // Cells of one attribute from an even offset, clipped to the text memory
 // and charged as WriteTextCells charges their bytes.
 void StoreTextGlyphs(size_t offset, std::string_view glyphs, uint8_t attribute);

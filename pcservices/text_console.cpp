@@ -111,14 +111,12 @@ void ConsoleOutput(uint8_t ch) {
   }
   // Most glyphs neither reach the window's edge nor bring a sync due: the
   // steps of WriteGlyph then have nothing on the way that calls out, and
-  // the cursor may move first, its row left as it was read.
-  const BiosCursor cursor = BiosCursorPosition();
-  if (cursor.x + 1 >= Console.Window.right || !ChargesStayInline(kTextCellCostNs)) [[unlikely]] {
+  // the cursor may move first, its row left as it was.
+  if (BiosCursorPosition().x + 1 >= Console.Window.right || !ChargesStayInline(kTextCellCostNs)) [[unlikely]] {
     WriteGlyph(ch);
     return;
   }
-  SetBiosCursorPosition(cursor.x + 1, cursor.y);
-  StoreCell(cursor.x, cursor.y, ch, Console.Attribute);
+  StoreGlyphAtCursorAndStep(ch, Console.Attribute);
 }
 
 // The second empty poll without activity between: the host may give a key.

@@ -25,6 +25,7 @@ struct VgaState {
   uint8_t CrtcIndex = 0;
   uint8_t Crtc[32];
   BiosCursor Cursor = {0, 0};
+  size_t CursorCellOffset = 0;  // the text memory's offset of the cell at Cursor
   // The attribute controller's blink enable bit: set, bit 7 of an attribute
   // blinks the character; clear, it brightens the background.
   bool BlinkEnabled = true;
@@ -257,6 +258,7 @@ void SetVideoMode(int mode) {
   Vga.BlinkEnabled = BlinkAtModeSet;
   KeepCursorLocationRegisters();  // the mode set homes the cursor, not the location registers
   Vga.Cursor = {0, 0};
+  Vga.CursorCellOffset = 0;
   ChargeCost(kPaletteBytes * kPortOutCostNs);
   PostMachineEvent(MachineEventKind::ModeSet, mode);
   PostCursorEventIfChanged(wasShown);
@@ -392,5 +394,14 @@ BiosCursor BiosCursorPosition() { return Vga.Cursor; }
 void SetBiosCursorPosition(int x, int y) {
   Vga.Cursor.x = x;
   Vga.Cursor.y = y;
+  Vga.CursorCellOffset = static_cast<size_t>(y * kTextColumns + x) * 2;
   Vga.CursorLocationFromBios = true;
+}
+
+void StoreGlyphAtCursorAndStep(uint8_t character, uint8_t attribute) {
+  const size_t offset = Vga.CursorCellOffset;
+  ++Vga.Cursor.x;
+  Vga.CursorCellOffset = offset + 2;
+  Vga.CursorLocationFromBios = true;
+  StoreTextCell(offset, character, attribute);
 }
