@@ -188,12 +188,12 @@ static_assert(kSequenceLengthLimit < kPendingSequenceRoom, "room for a separator
 
 // What a command letter finds in the open sequence: nothing read yet. Only
 // digits and semicolons follow ESC[, so the digits end before the
-// semicolons at its end. The separator after the text ends the last
-// parameter as a ';' ends the others.
+// semicolons at its end, or at the '['. The separator after the text ends
+// the last parameter as a ';' ends the others.
 ParameterReading StartReadingParameters(uint8_t commandLetter) {
   PendingText& pending = Ansi.PendingSequence;
   int end = pending.length;
-  while (end > kFirstParameterIndex && pending.characters[end - 1] == ';') --end;
+  while (pending.characters[end - 1] == ';') --end;
   pending.characters[pending.length] = ';';
   return {commandLetter, kFirstParameterIndex, end};
 }
