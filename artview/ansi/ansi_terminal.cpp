@@ -355,15 +355,19 @@ void SelectGraphicRendition(ParameterReading& parameters) {
     } else if (code == 1) {
       Ansi.BoldOn = true;
       Ansi.AttributesChanged = true;
+    } else if (code >= 30 && code <= 37) {  // the colours first, as art has the most of them
+      Ansi.StoredForeground = AnsiColourMap[code - 30];
+      Ansi.AttributesChanged = true;
+    } else if (code >= 40 && code <= 47) {
+      Ansi.StoredBackground = AnsiColourMap[code - 40];
+      Ansi.AttributesChanged = true;
     } else if (code == 5) {
       Ansi.BlinkOn = true;
       Ansi.AttributesChanged = true;
     } else if (code == 7) {
       Ansi.ReverseOn = true;
       Ansi.AttributesChanged = true;
-    } else if (code >= 30 && code <= 47) {  // 38 and 39 note a change too, with no colour
-      if (code <= 37) Ansi.StoredForeground = AnsiColourMap[code - 30];
-      if (code >= 40) Ansi.StoredBackground = AnsiColourMap[code - 40];
+    } else if (code == 38 || code == 39) {  // a change noted, with no colour
       Ansi.AttributesChanged = true;
     }
   } while (Ansi.LastParameter != -1);
