@@ -386,8 +386,10 @@ void RestorePosition() {
   Ansi.SavedColumn = -1;
 }
 
-// Out of line, so that collecting a digit saves no registers for the
-// commands.
+// Carries out the command of the open sequence; no sequence is open
+// afterwards, whatever the command did with it. Out of line, so that
+// collecting a digit saves no registers for the commands, and ending the
+// sequence itself, so that AnsiFeed hands on to it as its last step.
 [[gnu::noinline]] void RunCommand(uint8_t letter) {
   ParameterReading parameters = StartReadingParameters(letter);
   switch (letter) {
@@ -403,6 +405,7 @@ void RestorePosition() {
     case 's': SavePosition(); break;
     case 'u': RestorePosition(); break;
   }
+  Ansi.PendingSequence.Clear();
 }
 
 }  // namespace
@@ -454,7 +457,6 @@ void AnsiFeed(uint8_t ch) {
   // 6. A command letter completes the sequence.
   if (IsCommandLetterOfAccepted(ch)) {
     RunCommand(ch);
-    pending.Clear();
     return;
   }
   // 7. A digit or ';' is collected, up to the length limit; one more
