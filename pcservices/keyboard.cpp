@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "pcservices/machine_internal.h"
+
 namespace {
 
 struct KeyBuffer {
@@ -95,6 +97,7 @@ bool PushKeyWord(uint16_t keyWord) {
 
 void PushCtrlBreak() {
   Keys.BreakFlag = true;
+  UpdateInlineChargeLimit();
   PushKeyWord(kCtrlBreakKeyWord);
 }
 
@@ -131,7 +134,10 @@ void ClearKeyBuffer() {
 }
 
 bool BreakFlag() { return Keys.BreakFlag; }
-void ClearBreakFlag() { Keys.BreakFlag = false; }
+void ClearBreakFlag() {
+  Keys.BreakFlag = false;
+  UpdateInlineChargeLimit();
+}
 
 std::optional<uint16_t> KeyWordOf(PcKey key, KeyModifier modifier) {
   for (const SpecialKey& special : kSpecialKeys) {

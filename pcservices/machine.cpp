@@ -35,13 +35,6 @@ static_assert(2 * static_cast<double>(kLongestMachineRunNs) + kLongestStepNs < I
 
 MachineClock Clock;
 
-// At the 486's own speed a cost is machine time as it stands, and only the
-// next sync stops the inline charge; at any other speed every cost is
-// scaled here.
-void UpdateInlineChargeLimit() {
-  Counters.InlineChargeLimitNs = Clock.Speed == 1.0 ? Clock.NextSyncNs : INT64_MIN;
-}
-
 void SyncIfDue() {
   if (Counters.TimeNs < Clock.NextSyncNs) return;
   if (Clock.MaskDepth > 0) {
@@ -54,6 +47,15 @@ void SyncIfDue() {
 }  // namespace
 
 MachineCounters Counters;
+
+// At the 486's own speed a cost is machine time as it stands, and only the
+// next sync stops the inline charge; at any other speed every cost is
+// scaled at the limit. While a break is pending no cost stays inline, so
+// that the console's glyphs, stored at once only while theirs does, need
+// no test of the break flag of their own.
+void UpdateInlineChargeLimit() {
+  Counters.InlineChargeLimitNs = Clock.Speed == 1.0 && !BreakFlag() ? Clock.NextSyncNs : INT64_MIN;
+}
 
 int64_t MachineTimeNs() { return Counters.TimeNs; }
 

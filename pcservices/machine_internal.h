@@ -24,8 +24,9 @@ inline constexpr int64_t kDiskByteCostNs = 1000;        // 1 MB/s read from the 
 struct MachineCounters {
   int64_t TimeNs = 0;  // machine time
   // A cost that takes machine time below this is charged inline. At the
-  // 486's own speed it is the next sync time; at any other speed it is
-  // INT64_MIN, so that every cost is scaled by ChargeCostAtLimit.
+  // 486's own speed it is the next sync time; at any other speed, and
+  // while a break is pending, it is INT64_MIN, so that every cost goes
+  // through ChargeCostAtLimit.
   int64_t InlineChargeLimitNs = 0;
   bool ActivityNoted = false;  // see NoteProgramActivity
 };
@@ -34,6 +35,9 @@ extern MachineCounters Counters;
 // A cost that reaches the inline limit: scaled by the speed, the host
 // synchronised when due.
 void ChargeCostAtLimit(int64_t ns);
+// Sets the inline limit again after the speed, the next sync time or the
+// break flag changed.
+void UpdateInlineChargeLimit();
 
 // Adds the cost of an operation to machine time, divided by the speed
 // setting, the fraction of a nanosecond carried to the next cost; a speed

@@ -105,18 +105,10 @@ constexpr bool IsConsoleControl(uint8_t ch) { return ch == 7 || ch == 8 || ch ==
 }
 
 void ConsoleOutput(uint8_t ch) {
-  if (IsConsoleControl(ch)) [[unlikely]] {
+  if (IsConsoleControl(ch))
     ConsoleControl(ch);
-    return;
-  }
-  // Most glyphs neither reach the window's edge nor bring a sync due: the
-  // steps of WriteGlyph then have nothing on the way that calls out, and
-  // the cursor may move first, its row left as it was.
-  if (BiosCursorPosition().x + 1 >= Console.Window.right || !ChargesStayInline(kTextCellCostNs)) [[unlikely]] {
+  else
     WriteGlyph(ch);
-    return;
-  }
-  StoreGlyphAtCursorAndStep(ch, Console.Attribute);
 }
 
 // The second empty poll without activity between: the host may give a key.
@@ -229,6 +221,15 @@ void ClearLineEnd() {
 
 void PutChar(uint8_t ch) {
   NoteProgramActivity();
+  // Most glyphs neither reach the window's edge nor bring a sync due: the
+  // steps of WriteGlyph then have nothing on the way that calls out, and
+  // the glyph is stored at once. No cost stays inline while a break is
+  // pending, so that such a glyph needs no test of the break flag.
+  if (!IsConsoleControl(ch) && BiosCursorPosition().x + 1 < Console.Window.right &&
+      ChargesStayInline(kTextCellCostNs)) [[likely]] {
+    StoreGlyphAtCursorAndStep(ch, Console.Attribute);
+    return;
+  }
   CheckBreak();
   ConsoleOutput(ch);
 }
