@@ -175,11 +175,12 @@ void FlushLiteral(std::string_view sequence, uint8_t last) {
 // How far a command has read the open sequence: the parameters already
 // read stand before next, passed over rather than cut from the text. No
 // digit stands from digitsEnd on. A command keeps it as its own, so that
-// it stays in registers from one parameter to the next.
+// it stays in registers from one parameter to the next; pointers into the
+// text rather than positions, which would be widened at every read.
 struct ParameterReading {
   uint8_t commandLetter;
-  int next;
-  int digitsEnd;
+  const char* next;
+  const char* digitsEnd;
 };
 
 // A separator is stored after the open sequence, outside its text, while
@@ -192,10 +193,10 @@ static_assert(kSequenceLengthLimit < kPendingSequenceRoom, "room for a separator
 // the last parameter as a ';' ends the others.
 ParameterReading StartReadingParameters(uint8_t commandLetter) {
   PendingText& pending = Ansi.PendingSequence;
-  int end = pending.length;
-  while (pending.characters[end - 1] == ';') --end;
+  const char* end = pending.characters + pending.length;
+  while (end[-1] == ';') --end;
   pending.characters[pending.length] = ';';
-  return {commandLetter, kFirstParameterIndex, end};
+  return {commandLetter, pending.characters + kFirstParameterIndex, end};
 }
 
 bool DigitLeft(const ParameterReading& reading) { return reading.next < reading.digitsEnd; }
@@ -203,11 +204,11 @@ bool DigitLeft(const ParameterReading& reading) { return reading.next < reading.
 // What is left of the open sequence, ESC and '[' with the parameters from
 // next on, shown as text with the command letter; no sequence is open
 // afterwards.
-[[gnu::noinline]] void ShowRestOfSequence(int next, uint8_t commandLetter) {
+[[gnu::noinline]] void ShowRestOfSequence(const char* next, uint8_t commandLetter) {
   PendingText& pending = Ansi.PendingSequence;
   PendingText left;
   left.Assign(kSequenceOpening);
-  for (int i = next; i < pending.length; ++i) left.Append(pending.characters[i]);
+  for (const char* c = next; c < pending.characters + pending.length; ++c) left.Append(*c);
   FlushLiteral(left.View(), commandLetter);
   pending.Clear();
 }
@@ -217,29 +218,28 @@ bool DigitLeft(const ParameterReading& reading) { return reading.next < reading.
 // rest of the sequence and the command letter as text instead. Inlined in
 // every command, m calling it once for each of its codes.
 [[gnu::always_inline]] inline int16_t NextParameter(ParameterReading& reading) {
-  const char* characters = Ansi.PendingSequence.characters;
   // 1. No digit left: nothing to read.
   if (!DigitLeft(reading)) return -1;
   // 2. An empty parameter reads as 0 when a digit follows later.
-  if (characters[reading.next] == ';') {
+  if (*reading.next == ';') {
     ++reading.next;
     return 0;
   }
   // 3. Collect up to three digits. The first is one, as neither the end
   // nor ';' stands there; after it a ';', or the separator after the text,
   // stops the digits.
-  const int first = reading.next;
+  const char* const first = reading.next;
   int digits = 1;
-  int value = characters[first] - '0';
-  while (digits < kParameterDigitsShown && characters[first + digits] != ';') {
-    value = value * 10 + (characters[first + digits] - '0');
+  int value = first[0] - '0';
+  while (digits < kParameterDigitsShown && first[digits] != ';') {
+    value = value * 10 + (first[digits] - '0');
     ++digits;
   }
   // 4. Three digits: what is left of the sequence is shown, no further
   // parameter is read.
   if (digits == kParameterDigitsShown) {
     ShowRestOfSequence(reading.next, reading.commandLetter);
-    reading.digitsEnd = 0;
+    reading.digitsEnd = reading.next;
     return -1;
   }
   // 5. One or two digits: remove them and the separator that stopped them.
