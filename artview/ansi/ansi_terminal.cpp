@@ -392,6 +392,11 @@ void RestorePosition() {
 // sequence itself, so that AnsiFeed hands on to it as its last step.
 [[gnu::noinline]] void RunCommand(uint8_t letter) {
   ParameterReading parameters = StartReadingParameters(letter);
+  if (letter == 'm') [[likely]] {  // art's commonest command, before the switch over the others
+    SelectGraphicRendition(parameters);
+    Ansi.PendingSequence.Clear();
+    return;
+  }
   switch (letter) {
     case 'A': CursorUp(parameters); break;
     case 'B': CursorDown(parameters); break;
@@ -401,7 +406,6 @@ void RestorePosition() {
     case 'f': CursorPosition(parameters); break;
     case 'J': EraseInDisplay(parameters); break;
     case 'K': EraseInLine(); break;
-    case 'm': SelectGraphicRendition(parameters); break;
     case 's': SavePosition(); break;
     case 'u': RestorePosition(); break;
   }
