@@ -57,6 +57,21 @@ constexpr bool CommandLettersFollowTheDigitsAndSemicolon() {
 }
 static_assert(CommandLettersFollowTheDigitsAndSemicolon());
 
+// The characters that rule 7 of AnsiFeed collects: accepted in a sequence,
+// and neither ESC, '[' nor a command letter, so that rules 2 to 6 pass
+// them by.
+constexpr CharacterSet ParameterCharacters = MakeCharacterSet("0123456789;");
+
+constexpr bool ParameterCharactersPassRulesTwoToSix() {
+  for (int ch = 0; ch < 256; ++ch) {
+    const auto c = static_cast<uint8_t>(ch);
+    if (!ParameterCharacters.Contains(c)) continue;
+    if (c == kEsc || c == '[' || !AcceptedInSequence.Contains(c) || IsCommandLetterOfAccepted(c)) return false;
+  }
+  return true;
+}
+static_assert(ParameterCharactersPassRulesTwoToSix());
+
 // ANSI colour digit to the console's colour number: ANSI counts red
 // before blue, the PC's attribute counts blue first.
 constexpr int16_t AnsiColourMap[8] = {TextColour::Black, TextColour::Red,     TextColour::Green, TextColour::Brown,
@@ -429,6 +444,14 @@ void AnsiFeed(uint8_t ch) {
   // 1. Outside a sequence every character but ESC is shown.
   if (pending.length == 0 && ch != kEsc) {
     EmitChar(ch);
+    return;
+  }
+  // Most characters of an open sequence are digits and ';' after ESC[,
+  // short of the length limit: rules 2 to 6 pass them by and rule 7
+  // collects them, which one look at a set and at the length tells.
+  if (pending.length > kEscAlone.size() && pending.length < kSequenceLengthLimit &&
+      ParameterCharacters.Contains(ch)) [[likely]] {
+    pending.Append(static_cast<char>(ch));
     return;
   }
   // 2. ESC opens a sequence; inside one it is shown with what came before.
