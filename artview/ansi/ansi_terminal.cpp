@@ -359,12 +359,14 @@ void ResetColoursAndModes() {
 }
 
 // m (SGR) - colours and modes; the modes take effect on the next shown
-// character, and only 0 turns them off.
+// character, and only 0 turns them off. Each code is held in a register,
+// the last value read stored once at the end: nothing that a code does
+// looks at it.
 void SelectGraphicRendition(ParameterReading& parameters) {
   if (Ansi.PendingSequence.View() == kSequenceOpening) ResetColoursAndModes();  // ESC[m
+  int16_t code = -1;
   do {
-    Ansi.LastParameter = NextParameter(parameters);
-    const int code = Ansi.LastParameter;
+    code = NextParameter(parameters);
     if (code == 0) {
       ResetColoursAndModes();
     } else if (code == 1) {
@@ -385,7 +387,8 @@ void SelectGraphicRendition(ParameterReading& parameters) {
     } else if (code == 38 || code == 39) {  // a change noted, with no colour
       Ansi.AttributesChanged = true;
     }
-  } while (Ansi.LastParameter != -1);
+  } while (code != -1);
+  Ansi.LastParameter = code;
 }
 
 // s (SCP) - save the cursor position; reads no parameter.
