@@ -175,11 +175,14 @@ void SetWindow(int left, int top, int right, int bottom) {
   SetBiosCursorPosition(left - 1, top - 1);
 }
 
+// Compared unsigned, a position before the window's first column or row
+// falls past its last, so that one test a side keeps the cursor in it.
 void MoveCursor(int column, int row) {
   NoteProgramActivity();
   const ConsoleWindow& w = Console.Window;
-  if (column < 1 || row < 1) return;
-  if (column > w.right - w.left + 1 || row > w.bottom - w.top + 1) return;
+  if (static_cast<unsigned>(column) - 1 > static_cast<unsigned>(w.right - w.left) ||
+      static_cast<unsigned>(row) - 1 > static_cast<unsigned>(w.bottom - w.top))
+    return;
   SetBiosCursorPosition(w.left - 1 + column - 1, w.top - 1 + row - 1);
 }
 
