@@ -497,3 +497,7 @@ void AnsiFeed(uint8_t ch) {
   }
   pending.Append(static_cast<char>(ch));
 }
+
+void AnsiFeedText(std::string_view text) {
+  for (char c : text) AnsiFeed(static_cast<uint8_t>(c));
+}

@@ -40,3 +40,7 @@ const AnsiState& AnsiTerminalState();
 void AnsiReset();
 // Feeds one byte of an art file.
 void AnsiFeed(uint8_t ch);
+// Feeds the bytes one after another, as AnsiFeed feeds each: for text
+// whose bytes nothing else comes between (the viewer looks at the keyboard
+// between them, so it feeds byte by byte).
+void AnsiFeedText(std::string_view text);

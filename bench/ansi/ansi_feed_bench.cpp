@@ -1,9 +1,9 @@
-// Bytes per second that AnsiFeed draws into the headless console (at the
-// 486's speed, machine time advancing by the modelled costs as in the
-// viewer's fast display, on a host that never takes control), against
-// libvterm on the same bytes, written
-// as a terminal receives them (4 KB writes) into an 80x25 screen that keeps
-// its cells. Inputs: the demo pack's pieces as their editor saved them (all
+// Bytes per second that the interpreter draws into the headless console
+// (at the 486's speed, machine time advancing by the modelled costs as in
+// the viewer's fast display, on a host that never takes control), against
+// libvterm on the same bytes, both given them as a terminal receives them
+// (4 KB writes, to AnsiFeedText and to vterm_input_write), libvterm into an
+// 80x25 screen that keeps its cells. Inputs: the demo pack's pieces as their editor saved them (all
 // twelve, and the two tall ones that scroll), generated art of the same
 // kind, plain text, and a stream of malformed sequences. Each is measured
 // five times by default; the table at the end gives the medians and how
@@ -36,7 +36,7 @@ constexpr const char* kPeer = "libvterm";
 void BM_AnsiFeed(benchmark::State& state, const std::string* bytes) {
   StartHeadlessMachine();
   for (auto _ : state) {
-    for (char c : *bytes) AnsiFeed(static_cast<uint8_t>(c));
+    FeedInWrites(*bytes);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes->size()));

@@ -19,17 +19,18 @@ namespace {
 constexpr int kUncountedPasses = 2;
 constexpr int kCountedPasses = 4;
 
-void FeedOurs(const std::string& bytes) {
-  for (char c : bytes) AnsiFeed(static_cast<uint8_t>(c));
-}
-
-[[gnu::noinline]] void CountedPasses(VTerm* terminal, const std::string& bytes) {
-  for (int pass = 0; pass < kCountedPasses; ++pass) {
+// The bytes fed so many times to libvterm, or to ours without a terminal.
+void FeedPasses(VTerm* terminal, const std::string& bytes, int passes) {
+  for (int pass = 0; pass < passes; ++pass) {
     if (terminal)
       WriteInChunks(terminal, bytes);
     else
-      FeedOurs(bytes);
+      FeedInWrites(bytes);
   }
+}
+
+[[gnu::noinline]] void CountedPasses(VTerm* terminal, const std::string& bytes) {
+  FeedPasses(terminal, bytes, kCountedPasses);
 }
 
 }  // namespace
@@ -47,12 +48,7 @@ int main(int argc, char** argv) {
       StartHeadlessMachine();
     else
       terminal = NewArtTerminal();
-    for (int pass = 0; pass < kUncountedPasses; ++pass) {
-      if (terminal)
-        WriteInChunks(terminal, input.bytes);
-      else
-        FeedOurs(input.bytes);
-    }
+    FeedPasses(terminal, input.bytes, kUncountedPasses);
     CountedPasses(terminal, input.bytes);
     if (terminal) vterm_free(terminal);
     std::printf("%zu bytes counted\n", input.bytes.size() * kCountedPasses);

@@ -5,6 +5,7 @@
 
 #include "artview/ansi/ansi_terminal.h"
 #include "bench/ansi/pack_art.h"
+#include "bench/ansi/terminal_writes.h"
 #include "pcservices/power_on.h"
 #include "pcservices/text_console.h"
 
@@ -133,6 +134,10 @@ const std::vector<Input>& Inputs() {
       {"malformed", MalformedSequences()},
   };
   return inputs;
+}
+
+void FeedInWrites(std::string_view bytes) {
+  for (size_t at = 0; at < bytes.size(); at += kTerminalWriteBytes) AnsiFeedText(bytes.substr(at, kTerminalWriteBytes));
 }
 
 void StartHeadlessMachine() {

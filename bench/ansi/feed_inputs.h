@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Input {
@@ -17,3 +18,6 @@ const std::vector<Input>& Inputs();
 // The machine as the interpreter is fed here: powered on at the 486's speed
 // with a host that never takes control, in text mode, the break off.
 void StartHeadlessMachine();
+// The bytes fed to the interpreter as libvterm is given them: in writes of
+// kTerminalWriteBytes, each to AnsiFeedText.
+void FeedInWrites(std::string_view bytes);

@@ -9,8 +9,7 @@ extern "C" {
 #include <vterm.h>
 }
 
-// What a terminal gets from one write of a program's output.
-inline constexpr size_t kTerminalWriteBytes = 4096;
+#include "bench/ansi/terminal_writes.h"
 
 // An 80x25 terminal taking 8-bit bytes, as art files hold them, into a
 // screen whose cells it keeps. Free it with vterm_free.

@@ -149,11 +149,8 @@ void PlayArt(const std::string& art, bool iceColours) {
   SelectTextMode(kVideoModeText);
   AnsiReset();
   ClearWindow();
-  for (char c : art) {
-    const uint8_t byte = static_cast<uint8_t>(c);
-    if (byte == kDosEndOfText) break;
-    AnsiFeed(byte);
-  }
+  const std::string_view text(art);
+  AnsiFeedText(text.substr(0, text.find(static_cast<char>(kDosEndOfText))));
 }
 
 // A played piece's picture to make: the screen it left without the

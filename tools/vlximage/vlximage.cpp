@@ -78,10 +78,7 @@ int main(int argc, char** argv) {
   SelectTextMode(kVideoModeText);
   AnsiReset();
   // As the viewer plays a file: a Ctrl-Z ends it.
-  for (char byte : source) {
-    if (static_cast<uint8_t>(byte) == kDosEndOfText) break;
-    AnsiFeed(static_cast<uint8_t>(byte));
-  }
+  AnsiFeedText(std::string_view(source).substr(0, source.find(static_cast<char>(kDosEndOfText))));
 
   WriteImage(argv[2]);
   return 0;
