@@ -56,8 +56,8 @@ struct RunRecordings::State {
   std::array<std::atomic<bool>, 2> stopped{};
   std::array<bool, 2> reported{};
 
-  // This thread's: the snapshot given last, when, and its blinks; the
-  // machine's snapshot as last taken (69 KB each: swapped, not copied).
+  // This thread's: the snapshot given last and its blinks; the machine's
+  // snapshot as last taken (69 KB each: swapped, not copied).
   std::unique_ptr<VgaSnapshot> shown = std::make_unique<VgaSnapshot>();
   std::unique_ptr<VgaSnapshot> machine = std::make_unique<VgaSnapshot>();
   VisibleBlink shownBlink;
@@ -71,6 +71,8 @@ struct RunRecordings::State {
 
   std::mutex spareLock;
   std::vector<std::shared_ptr<VgaSnapshot>> spareSnapshots;
+  // Made with the first recording: a thread of its own where the host has
+  // more than one core, else the jobs run at once.
   std::unique_ptr<WorkThreads> thread;
 
   bool Live(size_t kind) const { return recordings[kind] != nullptr && !reported[kind]; }
@@ -139,8 +141,7 @@ struct RunRecordings::State {
       const std::lock_guard<std::mutex> hold(spareLock);
       spareSnapshots.push_back(std::move(given));
     };
-    if (thread != nullptr) thread->HandOver(std::move(job));
-    else job();
+    thread->HandOver(std::move(job));
   }
 
   void GiveMachine() {
@@ -171,16 +172,14 @@ void RunRecordings::Start(RecordingKind kind, const std::string& path, bool pict
     s.lost(error);
     return;
   }
-  if (s.thread == nullptr && WorkThreads::HostCores() > 1) s.thread = std::make_unique<WorkThreads>(1, kSnapshotsAhead);
+  if (s.thread == nullptr) s.thread = std::make_unique<WorkThreads>(WorkThreads::HostCores() > 1 ? 1 : 0, kSnapshotsAhead);
   if (!pictureNow) return;
   // The new recording starts from the picture now, whole.
   s.GiveMachine();
   const int64_t frame = FrameNumberAt(MachineTimeNs());
-  auto job = [&s, &slot, frame] {
+  s.thread->HandOver([&s, &slot, frame] {
     if (s.picture.width > 0) s.ShowPicture(frame, false, PictureChanges{}, &slot);
-  };
-  if (s.thread != nullptr) s.thread->HandOver(job);
-  else job();
+  });
 }
 
 void RunRecordings::Finish(RecordingKind kind) {

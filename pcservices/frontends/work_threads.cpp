@@ -22,14 +22,13 @@ WorkThreads::~WorkThreads() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void WorkThreads::HandOver(std::function<void()> job, size_t weight) {
+void WorkThreads::HandOver(std::function<void()> job) {
   if (threads_.empty()) return job();
   std::unique_lock<std::mutex> hold(lock_);
   ++waitingForRoom_;
-  roomMade_.wait(hold, [&] { return queue_.empty() || waitingWeight_ + weight <= room_; });
+  roomMade_.wait(hold, [this] { return queue_.size() < room_; });
   --waitingForRoom_;
-  queue_.push_back({std::move(job), weight});
-  waitingWeight_ += weight;
+  queue_.push_back(std::move(job));
   // A wake-up costs the host a system call: only an idle thread gets one.
   const bool wake = idle_ > 0;
   hold.unlock();
@@ -53,15 +52,14 @@ void WorkThreads::Work() {
     jobWaiting_.wait(hold, [this] { return !queue_.empty() || closing_; });
     --idle_;
     if (queue_.empty()) return;
-    Job job = std::move(queue_.front());
+    std::function<void()> job = std::move(queue_.front());
     queue_.pop_front();
-    waitingWeight_ -= job.weight;
     ++running_;
     const bool roomWanted = waitingForRoom_ > 0;
     hold.unlock();
     if (roomWanted) roomMade_.notify_all();
-    job.run();
-    job.run = nullptr;  // what the job holds goes before it counts as done
+    job();
+    job = nullptr;  // what the job holds goes before it counts as done
     hold.lock();
     --running_;
     if (waitingForDone_ > 0 && queue_.empty() && running_ == 0) allDone_.notify_all();

@@ -1,7 +1,7 @@
 // Work done beside the thread that hands it over: a fixed number of
 // threads take the jobs in the order they were given (one thread runs them
-// one after another). The jobs waiting are bounded by their weight, so that
-// memory stays flat: handing a job over waits while the room is taken.
+// one after another). The queue is short, so that memory stays flat:
+// handing a job over waits while it is full.
 #pragma once
 
 #include <condition_variable>
@@ -14,16 +14,15 @@
 
 class WorkThreads {
  public:
-  // With room for jobs of this much weight waiting (a heavier job waits
-  // only for an empty queue). With no threads, or where the host starts
-  // none, every job runs at once in the caller's.
+  // With room for this many jobs waiting. With no threads, or where the
+  // host starts none, every job runs at once in the caller's.
   WorkThreads(int threads, size_t room);
   // Runs the jobs still waiting, then ends the threads.
   ~WorkThreads();
   WorkThreads(const WorkThreads&) = delete;
   WorkThreads& operator=(const WorkThreads&) = delete;
 
-  void HandOver(std::function<void()> job, size_t weight = 1);
+  void HandOver(std::function<void()> job);
   // Returns once every job handed over has run.
   void WaitUntilDone();
 
@@ -31,17 +30,12 @@ class WorkThreads {
   static int HostCores();
 
  private:
-  struct Job {
-    std::function<void()> run;
-    size_t weight = 0;
-  };
   void Work();
 
   std::mutex lock_;
   std::condition_variable jobWaiting_, roomMade_, allDone_;
-  std::deque<Job> queue_;
+  std::deque<std::function<void()>> queue_;
   size_t room_ = 1;
-  size_t waitingWeight_ = 0;
   int idle_ = 0;
   int running_ = 0;
   int waitingForRoom_ = 0;
