@@ -128,6 +128,17 @@ void DrawTextRows(const VgaSnapshot& vga, const TextCell* kept, int keptRows, in
   }
 }
 
+// A cell's two colours as colour numbers, for pictures of places in the
+// sixteen text colours.
+struct ColourNumbers {
+  uint8_t foreground, background;
+  bool glyphShown;
+};
+ColourNumbers ColourNumbersOf(TextCell cell, bool blinkEnabled, bool blinkShown) {
+  return {static_cast<uint8_t>(cell.Foreground()), static_cast<uint8_t>(BackgroundColourOf(cell, blinkEnabled)),
+          GlyphShownOf(cell, blinkEnabled, blinkShown)};
+}
+
 int DotsOf(const RenderOptions& options) { return options.textDotWidth == 8 ? 8 : 9; }
 
 void RenderText(const VgaSnapshot& vga, const TextCell* kept, int keptRows, int firstRow, int rows, int64_t frame,
@@ -223,16 +234,9 @@ void RenderTallRows(const VgaSnapshot& snapshot, const std::vector<TextCell>& ke
   band.height = rowCount * kCellHeight;
   band.pixels.resize(static_cast<size_t>(band.width) * band.height);
   const bool blinkShown = TextBlinkShown(frameNumber);
-  struct ColourNumbers {
-    uint8_t foreground, background;
-    bool glyphShown;
-  };
   DrawTextRows(snapshot, keptRows.data(), static_cast<int>(keptRows.size() / kScreenColumns), firstRow, rowCount,
-               frameNumber, dots, band.pixels.data(), [&](TextCell cell) {
-                 return ColourNumbers{static_cast<uint8_t>(cell.Foreground()),
-                                      static_cast<uint8_t>(BackgroundColourOf(cell, snapshot.blinkEnabled)),
-                                      GlyphShownOf(cell, snapshot.blinkEnabled, blinkShown)};
-               });
+               frameNumber, dots, band.pixels.data(),
+               [&](TextCell cell) { return ColourNumbersOf(cell, snapshot.blinkEnabled, blinkShown); });
 }
 
 std::vector<uint32_t> PictureColoursOf(const VgaSnapshot& snapshot) {
@@ -332,25 +336,26 @@ PictureBox PictureChanges::Bounds() const {
   return {left, top * kChangeBandHeight, right - left, (bottom - top + 1) * kChangeBandHeight};
 }
 
-PictureChanges RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, const VgaSnapshot& before,
-                                 int64_t beforeFrame, const RenderOptions& options, Picture& picture) {
-  const int dots = DotsOf(options);
-  const bool drawnBefore = picture.width == kScreenColumns * dots && picture.height == kScreenRows * kCellHeight &&
-                           picture.pixels.size() == static_cast<size_t>(picture.width) * picture.height;
-  // Only a text screen in the same colours and cursor shape is drawn in
-  // part; anything else is drawn whole.
-  if (vga.mode == kVideoMode13h || before.mode == kVideoMode13h || !drawnBefore || vga.dac != before.dac ||
+namespace {
+
+// The changes' part of both RenderSnapshotChanges: the cells whose look
+// differs drawn again, in the colours coloursOf gives a cell; false when
+// the picture must be drawn whole instead: anything but a text screen in
+// the same cursor shape and blink mode, drawn before at the screen's size,
+// or, for pictures of colours, in other colours.
+template <typename Pixel, typename ColoursOfCell>
+bool DrawChangedCells(const VgaSnapshot& vga, int64_t frameNumber, const VgaSnapshot& before, int64_t beforeFrame,
+                      int dots, bool inColours, int width, int height, std::vector<Pixel>& pixels,
+                      ColoursOfCell coloursOf, PictureChanges& changes) {
+  const bool drawnBefore = width == kScreenColumns * dots && height == kScreenRows * kCellHeight &&
+                           pixels.size() == static_cast<size_t>(width) * height;
+  if (vga.mode == kVideoMode13h || before.mode == kVideoMode13h || !drawnBefore || (inColours && vga.dac != before.dac) ||
       vga.blinkEnabled != before.blinkEnabled || CursorOf(vga, 0).startLine != CursorOf(before, 0).startLine ||
-      CursorOf(vga, 0).endLine != CursorOf(before, 0).endLine) {
-    RenderSnapshot(vga, frameNumber, options, picture);
-    return PictureChanges::Whole(picture.width, picture.height);
-  }
+      CursorOf(vga, 0).endLine != CursorOf(before, 0).endLine)
+    return false;
   LoadFont();
-  const TextPalette palette = TextPaletteOf(vga.dac.data());
-  const bool blinkShown = TextBlinkShown(frameNumber);
-  const bool blinkChanged = blinkShown != TextBlinkShown(beforeFrame);
+  const bool blinkChanged = TextBlinkShown(frameNumber) != TextBlinkShown(beforeFrame);
   const DrawnCursor cursor = CursorOf(vga, frameNumber), cursorBefore = CursorOf(before, beforeFrame);
-  PictureChanges changes;
   for (int row = 0; row < kScreenRows; ++row) {
     const size_t rowStart = static_cast<size_t>(row) * kScreenColumns;
     // Most rows are as they were: one comparison passes them by.
@@ -364,13 +369,46 @@ PictureChanges RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber
                            cell.attribute != before.cells[at].attribute || (blinkChanged && vga.blinkEnabled && cell.Blinks()) ||
                            cursor.At(column, row) != cursorBefore.At(column, row);
       if (!changed) continue;
-      DrawTextCell(cell, CellColoursOf(cell, palette, vga.blinkEnabled, blinkShown), cursor.At(column, row), cursor,
-                   dots, picture.width,
-                   &picture.pixels[static_cast<size_t>(row * kCellHeight) * picture.width + column * dots]);
+      DrawTextCell(cell, coloursOf(cell), cursor.At(column, row), cursor, dots, width,
+                   &pixels[static_cast<size_t>(row * kCellHeight) * width + column * dots]);
       changes.Add(PictureBox{column * dots, row * kCellHeight, dots, kCellHeight});
     }
   }
-  return changes;
+  return true;
+}
+
+}  // namespace
+
+PictureChanges RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, const VgaSnapshot& before,
+                                 int64_t beforeFrame, const RenderOptions& options, Picture& picture) {
+  const TextPalette palette = TextPaletteOf(vga.dac.data());
+  const bool blinkShown = TextBlinkShown(frameNumber);
+  PictureChanges changes;
+  if (DrawChangedCells(vga, frameNumber, before, beforeFrame, DotsOf(options), true, picture.width, picture.height,
+                       picture.pixels,
+                       [&](TextCell cell) { return CellColoursOf(cell, palette, vga.blinkEnabled, blinkShown); },
+                       changes))
+    return changes;
+  RenderSnapshot(vga, frameNumber, options, picture);
+  return PictureChanges::Whole(picture.width, picture.height);
+}
+
+PictureChanges RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, const VgaSnapshot& before,
+                                     int64_t beforeFrame, const RenderOptions& options, IndexedPicture& picture) {
+  const bool blinkShown = TextBlinkShown(frameNumber);
+  PictureChanges changes;
+  if (DrawChangedCells(vga, frameNumber, before, beforeFrame, DotsOf(options), false, picture.width, picture.height,
+                       picture.pixels, [&](TextCell cell) { return ColourNumbersOf(cell, vga.blinkEnabled, blinkShown); },
+                       changes))
+    return changes;
+  RenderSnapshot(vga, frameNumber, options, picture);
+  return PictureChanges::Whole(picture.width, picture.height);
+}
+
+void RenderSnapshot(const VgaSnapshot& snapshot, int64_t frameNumber, const RenderOptions& options,
+                    IndexedPicture& picture) {
+  static const std::vector<TextCell> kNoKeptRows;
+  RenderTallRows(snapshot, kNoKeptRows, 0, kScreenRows, frameNumber, options, picture);
 }
 
 void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture) {

@@ -27,6 +27,13 @@ struct Picture {
   int height = 0;
   std::vector<uint32_t> pixels;  // 0x00RRGGBB, row-major
 };
+// A picture as places in a palette: each pixel a colour's place in
+// PictureColoursOf(snapshot), a quarter of the memory of its colours.
+struct IndexedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // row-major
+};
 
 // Everything the VGA's picture is made of at one moment, copied out of the
 // machine: a frontend shows it, and compares it with the last one it showed
@@ -103,9 +110,12 @@ inline CellColours CellColoursOf(TextCell cell, const TextPalette& palette, bool
           GlyphShownOf(cell, blinkEnabled, blinkShown)};
 }
 
-// Renders a snapshot with the blink phases of the given frame.
+// Renders a snapshot with the blink phases of the given frame, in colours
+// or as places in PictureColoursOf(snapshot).
 void RenderSnapshot(const VgaSnapshot& snapshot, int64_t frameNumber, const RenderOptions& options,
                     Picture& picture);
+void RenderSnapshot(const VgaSnapshot& snapshot, int64_t frameNumber, const RenderOptions& options,
+                    IndexedPicture& picture);
 // The rows kept above the screen (scrollback.h), copied out of the
 // machine: 80 cells a row, the oldest first.
 void TakeKeptRows(std::vector<TextCell>& rows);
@@ -121,11 +131,6 @@ void RenderTallSnapshot(const VgaSnapshot& snapshot, const std::vector<TextCell>
 // PictureColoursOf(snapshot): every colour the snapshot can show, the 16
 // text colours or the 256 of the DAC in mode 0x13, whose one band is the
 // whole picture.
-struct IndexedPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;  // row-major
-};
 int TallTextRows(const VgaSnapshot& snapshot, const std::vector<TextCell>& keptRows);
 void RenderTallRows(const VgaSnapshot& snapshot, const std::vector<TextCell>& keptRows, int firstRow, int rowCount,
                     int64_t frameNumber, const RenderOptions& options, IndexedPicture& band);
@@ -178,9 +183,12 @@ struct PictureChanges {
 // beforeFrame, drawing again only the text cells whose look differs: the
 // pixels that may have changed, none when none did. Anything but a text
 // screen in the same colours and cursor shape is drawn whole, and every
-// pixel may have changed.
+// pixel may have changed. A picture of places does not change with the
+// colours, only its palette does.
 PictureChanges RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, const VgaSnapshot& before,
                                  int64_t beforeFrame, const RenderOptions& options, Picture& picture);
+PictureChanges RenderSnapshotChanges(const VgaSnapshot& vga, int64_t frameNumber, const VgaSnapshot& before,
+                                     int64_t beforeFrame, const RenderOptions& options, IndexedPicture& picture);
 // Renders the machine as it stands.
 void RenderMachine(int64_t frameNumber, const RenderOptions& options, Picture& picture);
 

@@ -262,23 +262,26 @@ TEST(RendererTiming, FramesCountAtTheVgaRefresh) {
 }
 
 // A picture drawn again in part equals the picture drawn whole, and every
-// pixel that changed lies in the changes it gives.
+// pixel that changed lies in the changes it gives; the same for a picture
+// of places, whose places are the colours of the picture of colours.
 TEST_F(RendererTest, DrawingOnlyTheChangesGivesThePictureDrawnWhole) {
   struct Case {
     const char* name;
     int64_t frameBefore, frame;
     void (*change)();
-    bool drawnWhole;  // the box is the whole picture
+    bool drawnWhole;        // the box is the whole picture
+    bool placesDrawnWhole;  // the same for the picture of places
   };
   const Case cases[] = {
-      {"nothing", 0, 1, [] {}, false},
-      {"a cell written", 0, 0, [] { WriteTextCell(30, 12, 'Z', 0x4E); }, false},
-      {"the blink phase", 15, 16, [] {}, false},
-      {"the cursor's blink phase", 7, 8, [] {}, false},
-      {"the cursor moved", 0, 0, [] { SetBiosCursorPosition(70, 20); }, false},
-      {"the cursor hidden", 0, 0, [] { HideHardwareCursor(); }, false},
-      {"a colour of the palette", 0, 0, [] { WriteDac(7, 10, 20, 30); }, true},
-      {"mode 0x13", 0, 0, [] { SetVideoMode(kVideoMode13h); }, true},
+      {"nothing", 0, 1, [] {}, false, false},
+      {"a cell written", 0, 0, [] { WriteTextCell(30, 12, 'Z', 0x4E); }, false, false},
+      {"the blink phase", 15, 16, [] {}, false, false},
+      {"the cursor's blink phase", 7, 8, [] {}, false, false},
+      {"the cursor moved", 0, 0, [] { SetBiosCursorPosition(70, 20); }, false, false},
+      {"the cursor hidden", 0, 0, [] { HideHardwareCursor(); }, false, false},
+      {"a colour of the palette", 0, 0, [] { WriteDac(7, 10, 20, 30); }, true, false},
+      {"blinking off", 0, 0, [] { SetBlinkEnabled(false); }, true, true},
+      {"mode 0x13", 0, 0, [] { SetVideoMode(kVideoMode13h); }, true, true},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -290,22 +293,42 @@ TEST_F(RendererTest, DrawingOnlyTheChangesGivesThePictureDrawnWhole) {
     VgaSnapshot before, after;
     TakeVgaSnapshot(before);
     Picture picture = Render(test.frameBefore);
+    IndexedPicture places;
+    RenderSnapshot(before, test.frameBefore, RenderOptions{}, places);
     const Picture old = picture;
+    const IndexedPicture oldPlaces = places;
     test.change();
     TakeVgaSnapshot(after);
     const PictureChanges changes =
         RenderSnapshotChanges(after, test.frame, before, test.frameBefore, RenderOptions{}, picture);
+    const PictureChanges placesChanges =
+        RenderSnapshotChanges(after, test.frame, before, test.frameBefore, RenderOptions{}, places);
     const Picture whole = Render(test.frame);
     ASSERT_EQ(picture.width, whole.width);
     EXPECT_EQ(picture.pixels, whole.pixels);
     EXPECT_EQ(changes == PictureChanges::Whole(whole.width, whole.height), test.drawnWhole);
+    EXPECT_EQ(placesChanges == PictureChanges::Whole(whole.width, whole.height), test.placesDrawnWhole);
+    IndexedPicture wholePlaces;
+    RenderSnapshot(after, test.frame, RenderOptions{}, wholePlaces);
+    ASSERT_EQ(places.width, whole.width);
+    ASSERT_EQ(places.height, whole.height);
+    EXPECT_EQ(places.pixels, wholePlaces.pixels);
+    const std::vector<uint32_t> colours = PictureColoursOf(after);
+    for (size_t i = 0; i < whole.pixels.size(); ++i)
+      ASSERT_EQ(colours.at(places.pixels[i]), whole.pixels[i]) << i;
     if (old.width != whole.width) continue;
     for (int y = 0; y < whole.height; ++y)
-      for (int x = 0; x < whole.width; ++x)
+      for (int x = 0; x < whole.width; ++x) {
+        const size_t at = static_cast<size_t>(y) * whole.width + x;
+        const PictureChanges::Span& span = changes.bands[static_cast<size_t>(y / kChangeBandHeight)];
         if (At(old, x, y) != At(whole, x, y)) {
-          const PictureChanges::Span& span = changes.bands[static_cast<size_t>(y / kChangeBandHeight)];
           ASSERT_TRUE(x >= span.left && x < span.right) << x << "," << y;
         }
+        const PictureChanges::Span& placesSpan = placesChanges.bands[static_cast<size_t>(y / kChangeBandHeight)];
+        if (oldPlaces.pixels[at] != places.pixels[at]) {
+          ASSERT_TRUE(x >= placesSpan.left && x < placesSpan.right) << x << "," << y;
+        }
+      }
   }
 }
 
