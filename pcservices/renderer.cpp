@@ -183,9 +183,11 @@ void TakeVgaSnapshot(VgaSnapshot& snapshot) {
 
 bool AnyCellBlinks(const VgaSnapshot& snapshot) {
   if (!snapshot.blinkEnabled) return false;
-  for (const TextCell& cell : snapshot.cells)
-    if (cell.Blinks()) return true;
-  return false;
+  // Asked at every frame a frontend shows: the attributes are gathered
+  // without a branch, which the compiler makes a few wide steps.
+  uint8_t attributes = 0;
+  for (const TextCell& cell : snapshot.cells) attributes |= cell.attribute;
+  return TextCell{0, attributes}.Blinks();
 }
 
 VisibleBlink VisibleBlinkOf(const VgaSnapshot& snapshot, int64_t frameNumber) {

@@ -1,7 +1,6 @@
 #include "pcservices/frontends/gif_recording.h"
 
 #include <gif_lib.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
-#include <new>
+#include <utility>
 #include <vector>
 
 #include "pcservices/frontends/whole_files.h"
@@ -41,34 +40,8 @@ Rect Intersection(Rect a, Rect b) {
 }
 
 using Changes = PictureChanges;
+using Bytes = std::vector<uint8_t>;
 
-// The pictures a recording keeps are large (1.1 MB at 720x400): taken in
-// huge pages where the host gives them, each costs one page fault on its
-// first use instead of some three hundred.
-template <typename T>
-struct LargePageAllocator {
-  using value_type = T;
-  static constexpr size_t kHugePage = 2 * 1024 * 1024;
-  LargePageAllocator() = default;
-  template <typename U>
-  LargePageAllocator(const LargePageAllocator<U>&) {}
-  static size_t Rounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
-  T* allocate(size_t count) {
-    const size_t bytes = count * sizeof(T);
-    if (bytes < kHugePage / 4) return static_cast<T*>(::operator new(bytes));
-    void* memory = std::aligned_alloc(kHugePage, Rounded(bytes));
-    if (memory == nullptr) throw std::bad_alloc();
-    madvise(memory, Rounded(bytes), MADV_HUGEPAGE);
-    return static_cast<T*>(memory);
-  }
-  void deallocate(T* memory, size_t count) {
-    if (count * sizeof(T) < kHugePage / 4) ::operator delete(memory);
-    else std::free(memory);
-  }
-  template <typename U>
-  bool operator==(const LargePageAllocator<U>&) const { return true; }
-};
-using Pixels = std::vector<uint32_t, LargePageAllocator<uint32_t>>;
 
 // Calls f(y, left, right) for each pixel row of the changes within a
 // picture of the height.
@@ -82,24 +55,6 @@ bool EachChangedRow(const Changes& changes, int height, F f) {
       if (!f(y, span.left, span.right)) return false;
   }
   return true;
-}
-
-// Whether two pictures of one size hold the same pixels within the changes.
-bool SameWithin(const uint32_t* a, const uint32_t* b, int width, int height,
-                const Changes& changes) {
-  return EachChangedRow(changes, height, [&](int y, int left, int right) {
-    const size_t start = static_cast<size_t>(y) * width + left;
-    return std::memcmp(&a[start], &b[start], sizeof(uint32_t) * (right - left)) == 0;
-  });
-}
-
-void CopyWithin(const uint32_t* from, uint32_t* to, int width, int height,
-                const Changes& changes) {
-  EachChangedRow(changes, height, [&](int y, int left, int right) {
-    const size_t start = static_cast<size_t>(y) * width + left;
-    std::copy_n(&from[start], right - left, &to[start]);
-    return true;
-  });
 }
 
 Changes Union(Changes a, const Changes& b) {
@@ -119,48 +74,6 @@ Changes Outside(Changes a, const Changes& b) {
     else if (cover.right >= span.right) span.right = std::min(span.right, cover.left);
   }
   return a;
-}
-
-// A picture as the recording shows it: at the recording's size, with the
-// place where the given picture lies in it, and the pixels outside which
-// it equals the picture kept before it.
-struct Screen {
-  Pixels pixels;
-  Rect placed;
-  Changes since;
-};
-
-// The picture scaled by the largest whole factor that fits the size,
-// centred, black around.
-void Compose(const Picture& picture, int width, int height, Screen& screen) {
-  const int scale = std::max(1, std::min(width / picture.width, height / picture.height));
-  const int left = (width - picture.width * scale) / 2, top = (height - picture.height * scale) / 2;
-  screen.placed = Intersection({left, top, picture.width * scale, picture.height * scale}, {0, 0, width, height});
-  if (scale == 1 && picture.width == width && picture.height == height) {
-    screen.pixels.assign(picture.pixels.begin(), picture.pixels.end());
-    return;
-  }
-  screen.pixels.assign(static_cast<size_t>(width) * height, 0);
-  const Rect& placed = screen.placed;
-  // Each row of the picture is scaled once and copied to the rows below it.
-  const int right = placed.x + placed.width;
-  for (int y = placed.y; y < placed.y + placed.height; ++y) {
-    uint32_t* out = &screen.pixels[static_cast<size_t>(y) * width];
-    if (y > placed.y && (y - top) / scale == (y - 1 - top) / scale) {
-      std::copy(out - width + placed.x, out - width + right, out + placed.x);
-      continue;
-    }
-    const uint32_t* source = &picture.pixels[static_cast<size_t>((y - top) / scale) * picture.width];
-    int sourceX = (placed.x - left) / scale;
-    int copiesLeft = scale - (placed.x - left) % scale;
-    for (int x = placed.x; x < right; ++x) {
-      out[x] = source[sourceX];
-      if (--copiesLeft == 0) {
-        ++sourceX;
-        copiesLeft = scale;
-      }
-    }
-  }
 }
 
 // The colours of one frame's table and their indices, at most 256.
@@ -219,6 +132,239 @@ class ColourTable {
   int lastIndex_ = 0, otherIndex_ = 0;
   std::vector<uint32_t> colours_;
 };
+
+// The colours of a picture by place, each colour at one place only, so
+// that two pictures in one palette look alike where their places are
+// alike.
+struct Palette {
+  std::array<uint32_t, kMostColours> colours{};
+  int count = 0;
+  bool operator==(const Palette& other) const {
+    return count == other.count && std::equal(colours.begin(), colours.begin() + count, other.colours.begin());
+  }
+};
+
+// The places of a picture given with its colours, made places in a
+// palette: a colour given at several places is kept at its first.
+struct Places {
+  Palette palette;
+  std::array<uint8_t, kMostColours> of{};  // a given place's place in the palette
+  bool kept = true;                        // every given place is its own
+};
+
+// False when the colours are more than 256.
+bool MakePlaces(const std::vector<uint32_t>& colours, ColourTable& table, Places& places) {
+  if (colours.size() > kMostColours) return false;
+  table.Clear();
+  places = Places{};
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const int place = table.IndexOf(colours[i]);
+    places.of[i] = static_cast<uint8_t>(place);
+    places.kept = places.kept && place == static_cast<int>(i);
+  }
+  places.palette.count = static_cast<int>(table.colours().size());
+  std::copy(table.colours().begin(), table.colours().end(), places.palette.colours.begin());
+  return true;
+}
+
+// A picture as given to the recording: its places and what they are.
+struct Given {
+  const uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+  const Places* places = nullptr;
+  uint8_t PlaceAt(size_t i) const { return places->of[pixels[i]]; }
+};
+
+// A picture as the recording shows it: at the recording's size, as places
+// in its palette, with the place where the given picture lies in it, and
+// the pixels outside which it equals the picture kept before it.
+struct Screen {
+  Bytes pixels;
+  Palette palette;
+  Rect placed;
+  // Black around the placed picture where its palette has no room for
+  // black: the pixels outside the place are black whatever their place.
+  bool surroundApart = false;
+  Changes since;
+};
+
+bool InSurround(const Rect& placed, int x, int y) {
+  return y < placed.y || y >= placed.y + placed.height || x < placed.x || x >= placed.x + placed.width;
+}
+
+// The colours of a row of the screen from x = from up to to, into row[x].
+void ColoursOfRow(const Screen& screen, int width, int y, int from, int to, uint32_t* row) {
+  const uint8_t* places = &screen.pixels[static_cast<size_t>(y) * width];
+  for (int x = from; x < to; ++x) row[x] = screen.palette.colours[places[x]];
+  if (screen.surroundApart)
+    for (int x = from; x < to; ++x)
+      if (InSurround(screen.placed, x, y)) row[x] = 0;
+}
+
+// The same for a given picture at the recording's size.
+void ColoursOfRow(const Given& picture, int y, int from, int to, uint32_t* row) {
+  const size_t start = static_cast<size_t>(y) * picture.width;
+  for (int x = from; x < to; ++x) row[x] = picture.places->palette.colours[picture.PlaceAt(start + x)];
+}
+
+// Rows of colours to compare pixels whose places are in different
+// palettes, kept between uses.
+struct ColourRows {
+  std::vector<uint32_t> first, second;
+  void Fit(int width) {
+    first.resize(static_cast<size_t>(width));
+    second.resize(static_cast<size_t>(width));
+  }
+};
+
+// Whether a given picture at the recording's size shows what the screen
+// shows within the changes.
+bool SameWithin(const Given& picture, const Screen& screen, const Changes& changes, ColourRows& rows) {
+  const int width = picture.width;
+  if (picture.places->palette == screen.palette && !screen.surroundApart)
+    return EachChangedRow(changes, picture.height, [&](int y, int left, int right) {
+      const size_t start = static_cast<size_t>(y) * width;
+      if (picture.places->kept)
+        return std::memcmp(&picture.pixels[start + left], &screen.pixels[start + left], right - left) == 0;
+      for (int x = left; x < right; ++x)
+        if (picture.PlaceAt(start + x) != screen.pixels[start + x]) return false;
+      return true;
+    });
+  rows.Fit(width);
+  return EachChangedRow(changes, picture.height, [&](int y, int left, int right) {
+    ColoursOfRow(picture, y, left, right, rows.first.data());
+    ColoursOfRow(screen, width, y, left, right, rows.second.data());
+    return std::memcmp(&rows.first[left], &rows.second[left], sizeof(uint32_t) * (right - left)) == 0;
+  });
+}
+
+// Whether two screens of one size look alike.
+bool SameLook(const Screen& a, const Screen& b, int width, int height, ColourRows& rows) {
+  if (a.pixels.size() != b.pixels.size()) return false;
+  if (a.palette == b.palette && a.surroundApart == b.surroundApart && (!a.surroundApart || a.placed == b.placed))
+    return a.pixels == b.pixels;
+  rows.Fit(width);
+  for (int y = 0; y < height; ++y) {
+    ColoursOfRow(a, width, y, 0, width, rows.first.data());
+    ColoursOfRow(b, width, y, 0, width, rows.second.data());
+    if (rows.first != rows.second) return false;
+  }
+  return true;
+}
+
+// The given picture, at the recording's size, into the screen within the
+// changes; outside them the screen shows it already, in its palette.
+void CopyWithin(const Given& picture, Screen& screen, const Changes& changes) {
+  const int width = picture.width;
+  EachChangedRow(changes, picture.height, [&](int y, int left, int right) {
+    const size_t start = static_cast<size_t>(y) * width;
+    if (picture.places->kept)
+      std::copy_n(&picture.pixels[start + left], right - left, &screen.pixels[start + left]);
+    else
+      for (int x = left; x < right; ++x) screen.pixels[start + x] = picture.PlaceAt(start + x);
+    return true;
+  });
+  screen.palette = picture.places->palette;
+  screen.placed = {0, 0, picture.width, picture.height};
+  screen.surroundApart = false;
+}
+
+void CopyWithin(const Screen& from, Screen& to, int width, int height, const Changes& changes) {
+  EachChangedRow(changes, height, [&](int y, int left, int right) {
+    const size_t start = static_cast<size_t>(y) * width + left;
+    std::copy_n(&from.pixels[start], right - left, &to.pixels[start]);
+    return true;
+  });
+  to.palette = from.palette;
+  to.placed = from.placed;
+  to.surroundApart = from.surroundApart;
+}
+
+// The picture scaled by the largest whole factor that fits the size,
+// centred, black around.
+void Compose(const Given& picture, int width, int height, Screen& screen) {
+  const Places& places = *picture.places;
+  const int scale = std::max(1, std::min(width / picture.width, height / picture.height));
+  const int left = (width - picture.width * scale) / 2, top = (height - picture.height * scale) / 2;
+  screen.placed = Intersection({left, top, picture.width * scale, picture.height * scale}, {0, 0, width, height});
+  screen.palette = places.palette;
+  screen.surroundApart = false;
+  const size_t size = static_cast<size_t>(width) * height;
+  if (scale == 1 && picture.width == width && picture.height == height) {
+    screen.pixels.resize(size);
+    if (places.kept) std::copy_n(picture.pixels, size, screen.pixels.data());
+    else for (size_t i = 0; i < size; ++i) screen.pixels[i] = picture.PlaceAt(i);
+    return;
+  }
+  // Black is given a place of its own where the palette has room.
+  Palette& palette = screen.palette;
+  const auto black = std::find(palette.colours.begin(), palette.colours.begin() + palette.count, 0u);
+  int surround = static_cast<int>(black - palette.colours.begin());
+  if (surround == palette.count) {
+    if (palette.count < kMostColours) palette.colours[static_cast<size_t>(palette.count++)] = 0;
+    else surround = 0, screen.surroundApart = true;
+  }
+  screen.pixels.assign(size, static_cast<uint8_t>(surround));
+  const Rect& placed = screen.placed;
+  // Each row of the picture is scaled once and copied to the rows below it.
+  const int right = placed.x + placed.width;
+  for (int y = placed.y; y < placed.y + placed.height; ++y) {
+    uint8_t* out = &screen.pixels[static_cast<size_t>(y) * width];
+    if (y > placed.y && (y - top) / scale == (y - 1 - top) / scale) {
+      std::copy(out - width + placed.x, out - width + right, out + placed.x);
+      continue;
+    }
+    const size_t source = static_cast<size_t>((y - top) / scale) * picture.width;
+    int sourceX = (placed.x - left) / scale;
+    int copiesLeft = scale - (placed.x - left) % scale;
+    for (int x = placed.x; x < right; ++x) {
+      out[x] = picture.PlaceAt(source + sourceX);
+      if (--copiesLeft == 0) {
+        ++sourceX;
+        copiesLeft = scale;
+      }
+    }
+  }
+}
+
+// A picture of colours as places in them; false when it has more than 256.
+bool PlacesOfColours(const Picture& picture, ColourTable& table, IndexedPicture& places, std::vector<uint32_t>& colours) {
+  table.Clear();
+  places.width = picture.width;
+  places.height = picture.height;
+  places.pixels.resize(picture.pixels.size());
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    const int place = table.IndexOf(picture.pixels[i]);
+    if (place < 0) return false;
+    places.pixels[i] = static_cast<uint8_t>(place);
+  }
+  colours = table.colours();
+  return true;
+}
+
+// What the file shows after its last frame: nothing at first, so that
+// every pixel counts as changed; then places in the palette of the picture
+// it shows, or colours where it shows parts of pictures in different
+// palettes.
+struct Canvas {
+  enum class Form { Nothing, Places, Colours } form = Form::Nothing;
+  Bytes places;
+  Palette palette;
+  std::vector<uint32_t> colours;
+};
+
+void ColoursOfRow(const Canvas& canvas, int width, int y, int from, int to, uint32_t* row) {
+  const size_t start = static_cast<size_t>(y) * width;
+  if (canvas.form == Canvas::Form::Nothing) std::fill(row + from, row + to, kNothingShown);
+  else if (canvas.form == Canvas::Form::Colours) std::copy(&canvas.colours[start + from], &canvas.colours[start + to], row + from);
+  else for (int x = from; x < to; ++x) row[x] = canvas.palette.colours[canvas.places[start + x]];
+}
+
+// Whether the canvas and the screen are places in one palette, to be
+// compared place by place.
+bool InOnePalette(const Canvas& canvas, const Screen& screen) {
+  return canvas.form == Canvas::Form::Places && !screen.surroundApart && canvas.palette == screen.palette;
+}
 
 // The colours that text screens show with the BIOS palette; the file's
 // own table holds them, so that text frames seldom need a table of their
@@ -327,7 +473,7 @@ struct GifOutput {
   std::string unwritten;
   std::string why;  // the first failure, in the host's words
   int width = 0, height = 0;
-  Pixels canvas;  // what the file shows after its last frame
+  Canvas canvas;
   ColourTable fileColours;       // the file's own colour table
   int fileTableSize = 0;
   int images = 0;
@@ -336,6 +482,7 @@ struct GifOutput {
   ColourTable frameColours;
   std::vector<uint16_t> indices;
   std::vector<GifByteType> bytes;
+  ColourRows rows;
   // The images being compressed beside the recording, in the file's order;
   // without compressors each is compressed as it comes.
   WorkThreads* compressors = nullptr;
@@ -386,7 +533,8 @@ bool OpenOutput(GifOutput& out, const std::string& path, int width, int height) 
   out.path = path;
   out.width = width;
   out.height = height;
-  out.canvas.assign(static_cast<size_t>(width) * height, kNothingShown);
+  out.canvas = Canvas{};
+  out.rows.Fit(width);
   out.fd = OpenForWriting(path, out.why);
   // One chunk's room from the start, rather than growing to it.
   out.unwritten.reserve(kWriteChunkBytes + 64 * 1024);
@@ -444,14 +592,14 @@ bool BeginFile(GifOutput& out, const std::vector<uint32_t>& firstColours) {
 }
 
 // The bounding box of the pixels where the target differs from what the
-// file shows, when they can differ only within the changes given.
-Rect ChangedRect(const GifOutput& out, const Screen& target, const Changes& within) {
-  const int width = out.width;
+// file shows, when they can differ only within the changes given; rowsAt(y,
+// from, to) gives the two rows of pixels to compare, shown and wanted.
+template <typename Pixel, typename RowsAt>
+Rect ChangedRectOf(int width, int height, const Changes& within, RowsAt rowsAt) {
   int left = width, right = -1, top = -1, bottom = -1;
-  EachChangedRow(within, out.height, [&](int y, int from, int to) {
-    const uint32_t* shown = &out.canvas[static_cast<size_t>(y) * width];
-    const uint32_t* wanted = &target.pixels[static_cast<size_t>(y) * width];
-    if (std::memcmp(shown + from, wanted + from, sizeof(uint32_t) * (to - from)) == 0) return true;
+  EachChangedRow(within, height, [&](int y, int from, int to) {
+    const auto [shown, wanted] = rowsAt(y, from, to);
+    if (std::memcmp(shown + from, wanted + from, sizeof(Pixel) * (to - from)) == 0) return true;
     if (top < 0) top = y;
     bottom = y;
     int x = from;
@@ -466,6 +614,20 @@ Rect ChangedRect(const GifOutput& out, const Screen& target, const Changes& with
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
+Rect ChangedRect(GifOutput& out, const Screen& target, const Changes& within) {
+  const size_t width = static_cast<size_t>(out.width);
+  if (out.canvas.form == Canvas::Form::Nothing) return Intersection(within.Bounds(), {0, 0, out.width, out.height});
+  if (InOnePalette(out.canvas, target))
+    return ChangedRectOf<uint8_t>(out.width, out.height, within, [&](int y, int, int) {
+      return std::pair{&out.canvas.places[y * width], &target.pixels[y * width]};
+    });
+  return ChangedRectOf<uint32_t>(out.width, out.height, within, [&](int y, int from, int to) {
+    ColoursOfRow(out.canvas, out.width, y, from, to, out.rows.first.data());
+    ColoursOfRow(target, out.width, y, from, to, out.rows.second.data());
+    return std::pair{out.rows.first.data(), out.rows.second.data()};
+  });
+}
+
 // The rectangle's pixels as indices into out.frameColours, pixels the file
 // already shows as kTransparentMark when transparency is used; false when
 // they need more than 256 entries.
@@ -474,11 +636,14 @@ bool CollectIndices(GifOutput& out, const Screen& target, Rect rect, bool transp
   out.indices.resize(static_cast<size_t>(rect.width) * rect.height);
   anyTransparent = false;
   uint16_t* index = out.indices.data();
+  const uint32_t* wantedRow = out.rows.second.data();
+  const uint32_t* shownRow = out.rows.first.data();
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
-    const size_t rowStart = static_cast<size_t>(y) * out.width;
+    ColoursOfRow(target, out.width, y, rect.x, rect.x + rect.width, out.rows.second.data());
+    if (transparency) ColoursOfRow(out.canvas, out.width, y, rect.x, rect.x + rect.width, out.rows.first.data());
     for (int x = rect.x; x < rect.x + rect.width; ++x) {
-      const uint32_t wanted = target.pixels[rowStart + x];
-      if (transparency && wanted == out.canvas[rowStart + x]) {
+      const uint32_t wanted = wantedRow[x];
+      if (transparency && wanted == shownRow[x]) {
         anyTransparent = true;
         *index++ = kTransparentMark;
         continue;
@@ -491,12 +656,13 @@ bool CollectIndices(GifOutput& out, const Screen& target, Rect rect, bool transp
   return !anyTransparent || out.frameColours.colours().size() < kMostColours;
 }
 
-bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, int delay, ColorMapObject* ownTable);
+bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, int delay, ColorMapObject* ownTable,
+              bool exact);
 
 // Writes the collected rectangle as one image: in the file's colour table
 // when it holds every colour (and a spare entry for transparency), else
-// with a table of its own.
-bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTransparent, int delay) {
+// with a table of its own. Exact when the file then shows the target whole.
+bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTransparent, int delay, bool exact) {
   const std::vector<uint32_t>& colours = out.frameColours.colours();
   const int count = static_cast<int>(colours.size());
   if (out.gif == nullptr && !BeginFile(out, colours)) return false;
@@ -532,14 +698,40 @@ bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTranspa
 
   out.bytes.resize(static_cast<size_t>(rect.width) * rect.height);
   for (size_t i = 0; i < out.bytes.size(); ++i) out.bytes[i] = written[out.indices[i]];
-  return PutImage(out, target, rect, transparent, delay, ownTable);
+  return PutImage(out, target, rect, transparent, delay, ownTable, exact);
+}
+
+// The canvas after an image of the target's rectangle: the target's places
+// when the file then shows the target whole, else the rectangle's colours.
+void Paint(GifOutput& out, const Screen& target, Rect rect, bool exact) {
+  Canvas& canvas = out.canvas;
+  const size_t width = static_cast<size_t>(out.width);
+  if (exact && !target.surroundApart) {
+    if (InOnePalette(canvas, target)) {
+      for (int y = rect.y; y < rect.y + rect.height; ++y)
+        std::copy_n(&target.pixels[y * width + rect.x], rect.width, &canvas.places[y * width + rect.x]);
+    } else {
+      canvas.form = Canvas::Form::Places;
+      canvas.places = target.pixels;
+      canvas.palette = target.palette;
+    }
+    return;
+  }
+  if (canvas.form != Canvas::Form::Colours) {
+    canvas.colours.resize(width * out.height);
+    for (int y = 0; y < out.height; ++y) ColoursOfRow(canvas, out.width, y, 0, out.width, &canvas.colours[y * width]);
+    canvas.form = Canvas::Form::Colours;
+  }
+  for (int y = rect.y; y < rect.y + rect.height; ++y)
+    ColoursOfRow(target, out.width, y, rect.x, rect.x + rect.width, &canvas.colours[y * width]);
 }
 
 // Writes the rectangle's bytes (out.bytes, in the file's colour table or
 // the own table given, which it frees) as one image that the file shows
 // for delay hundredths: compressed beside the recording where it has
 // compressors, and written when the images before it are.
-bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, int delay, ColorMapObject* ownTable) {
+bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, int delay, ColorMapObject* ownTable,
+              bool exact) {
   auto image = std::make_shared<ImageToCompress>();
   image->fileWidth = out.width;
   image->fileHeight = out.height;
@@ -556,10 +748,7 @@ bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, 
     out.compressing.push_back(compressed->get_future());
     out.compressors->HandOver([image, compressed] { compressed->set_value(Compress(*image)); });
   }
-  for (int y = rect.y; y < rect.y + rect.height; ++y) {
-    const size_t start = static_cast<size_t>(y) * out.width + rect.x;
-    std::copy_n(&target.pixels[start], rect.width, &out.canvas[start]);
-  }
+  Paint(out, target, rect, exact);
   ++out.images;
   WriteCompressedImages(out, false);
   return out.why.empty();
@@ -574,6 +763,17 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
   ok = true;
   const int spare = static_cast<int>(out.fileColours.colours().size());
   if (out.gif == nullptr || spare >= out.fileTableSize) return false;
+  // Where the canvas shows nothing yet or holds places in the target's
+  // palette, each place's entry in the file's table (-1 for none) is
+  // looked up once, and the pixels are made without a branch that the
+  // dots of text would make hard to foresee.
+  const bool nothingShown = out.canvas.form == Canvas::Form::Nothing && !target.surroundApart;
+  const bool inOnePalette = InOnePalette(out.canvas, target);
+  std::array<int, kMostColours> entryOf;
+  entryOf.fill(-1);
+  if (inOnePalette || nothingShown)
+    for (int place = 0; place < target.palette.count; ++place)
+      entryOf[static_cast<size_t>(place)] = out.fileColours.Find(target.palette.colours[static_cast<size_t>(place)]);
   out.bytes.resize(static_cast<size_t>(rect.width) * rect.height);
   GifByteType* byte = out.bytes.data();
   bool anyTransparent = false;
@@ -582,8 +782,6 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
   GifByteType lastIndex = 0, otherIndex = 0;
   for (int y = rect.y; y < rect.y + rect.height; ++y, byte += rect.width) {
     const size_t rowStart = static_cast<size_t>(y) * out.width + rect.x;
-    const uint32_t* wanted = &target.pixels[rowStart];
-    const uint32_t* shown = &out.canvas[rowStart];
     // Outside the changes the file shows the target already.
     const Changes::Span& span = within.bands[static_cast<size_t>(y / kChangeBandHeight)];
     const int from = std::clamp(span.left - rect.x, 0, rect.width), to = std::clamp(span.right - rect.x, from, rect.width);
@@ -591,6 +789,34 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
       std::memset(byte, spare, static_cast<size_t>(rect.width));
       anyTransparent = true;
     }
+    if (nothingShown || inOnePalette) {
+      const uint8_t* wanted = &target.pixels[rowStart];
+      bool missing = false;
+      if (nothingShown) {
+        for (int x = from; x < to; ++x) {
+          const int entry = entryOf[wanted[x]];
+          missing |= entry < 0;
+          byte[x] = static_cast<GifByteType>(entry);
+        }
+      } else {
+        const uint8_t* shown = &out.canvas.places[rowStart];
+        bool same = false;
+        for (int x = from; x < to; ++x) {
+          const bool shownAlready = wanted[x] == shown[x];
+          const int entry = entryOf[wanted[x]];
+          missing |= !shownAlready && entry < 0;
+          same |= shownAlready;
+          byte[x] = static_cast<GifByteType>(shownAlready ? spare : entry);
+        }
+        anyTransparent = anyTransparent || same;
+      }
+      if (missing) return false;
+      continue;
+    }
+    ColoursOfRow(target, out.width, y, rect.x + from, rect.x + to, out.rows.second.data());
+    ColoursOfRow(out.canvas, out.width, y, rect.x + from, rect.x + to, out.rows.first.data());
+    const uint32_t* wanted = out.rows.second.data() + rect.x;
+    const uint32_t* shown = out.rows.first.data() + rect.x;
     for (int x = from; x < to; ++x) {
       const uint32_t colour = wanted[x];
       if (colour == shown[x]) {
@@ -613,7 +839,7 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
       }
     }
   }
-  ok = PutImage(out, target, rect, anyTransparent ? spare : NO_TRANSPARENT_COLOR, delay, nullptr);
+  ok = PutImage(out, target, rect, anyTransparent ? spare : NO_TRANSPARENT_COLOR, delay, nullptr, true);
   return true;
 }
 
@@ -621,10 +847,21 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
 // out.frameColours in the order they come.
 bool FirstColoursFit(GifOutput& out, const Screen& target, Rect rect) {
   out.frameColours.Clear();
+  // Places in a palette are as many as their colours.
+  std::array<bool, kMostColours> seen{};
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
-    const uint32_t* wanted = &target.pixels[static_cast<size_t>(y) * out.width + rect.x];
-    for (int x = 0; x < rect.width; ++x)
-      if (out.frameColours.IndexOf(wanted[x]) < 0) return false;
+    if (target.surroundApart) {
+      ColoursOfRow(target, out.width, y, rect.x, rect.x + rect.width, out.rows.second.data());
+      for (int x = rect.x; x < rect.x + rect.width; ++x)
+        if (out.frameColours.IndexOf(out.rows.second[static_cast<size_t>(x)]) < 0) return false;
+      continue;
+    }
+    const uint8_t* wanted = &target.pixels[static_cast<size_t>(y) * out.width + rect.x];
+    for (int x = 0; x < rect.width; ++x) {
+      if (seen[wanted[x]]) continue;
+      seen[wanted[x]] = true;
+      out.frameColours.IndexOf(target.palette.colours[wanted[x]]);
+    }
   }
   return true;
 }
@@ -646,14 +883,14 @@ bool EncodeFrame(GifOutput& out, const Screen& target, int delay, const Changes&
   if (WriteInFileTable(out, target, rect, within, delay, written)) return (out.exact = written);
   if (CollectIndices(out, target, rect, true, anyTransparent) ||
       CollectIndices(out, target, rect, false, anyTransparent))
-    return (out.exact = WriteImage(out, target, rect, anyTransparent, delay));
+    return (out.exact = WriteImage(out, target, rect, anyTransparent, delay, true));
   rect = Intersection(rect, target.placed);
   if (!CollectIndices(out, target, rect, false, anyTransparent)) {
     out.why = "a picture has more than 256 colours";
     return false;
   }
-  if (delay < 2 * kShortestDelay) return WriteImage(out, target, rect, false, delay);
-  return WriteImage(out, target, rect, false, kShortestDelay) &&
+  if (delay < 2 * kShortestDelay) return WriteImage(out, target, rect, false, delay, false);
+  return WriteImage(out, target, rect, false, kShortestDelay, false) &&
          EncodeFrame(out, target, delay - kShortestDelay, Changes::Whole(out.width, out.height));
 }
 
@@ -698,6 +935,10 @@ bool CopyFramesLarger(const std::string& path, GifOutput& into) {
   shown.height = gif->SHeight;
   shown.pixels.assign(static_cast<size_t>(shown.width) * shown.height, kNothingShown);
   Screen target;
+  ColourTable table;
+  IndexedPicture places;
+  std::vector<uint32_t> colours;
+  Places shownPlaces;
   std::vector<GifPixelType> line;
   GraphicsControlBlock control{};
   control.TransparentColor = NO_TRANSPARENT_COLOR;
@@ -728,7 +969,11 @@ bool CopyFramesLarger(const std::string& path, GifOutput& into) {
         }
       }
       if (ok) {
-        Compose(shown, into.width, into.height, target);
+        if (!PlacesOfColours(shown, table, places, colours) || !MakePlaces(colours, table, shownPlaces)) {
+          DGifCloseFile(gif, &error);
+          return SetWhy(into, "a picture has more than 256 colours");
+        }
+        Compose(Given{places.pixels.data(), places.width, places.height, &shownPlaces}, into.width, into.height, target);
         if (!EncodeFrame(into, target, control.DelayTime, Changes::Whole(into.width, into.height))) {
           DGifCloseFile(gif, &error);
           return false;
@@ -799,6 +1044,14 @@ struct GifRecording::State {
   bool canvasExact = false;
 
   std::unique_ptr<WorkThreads> compressors;
+  // The places of the colours given last, and scratch of the pictures.
+  std::vector<uint32_t> givenColours;
+  Places givenPlaces;
+  bool givenPlacesMade = false;
+  ColourTable table;
+  IndexedPicture converted;
+  std::vector<uint32_t> convertedColours;
+  ColourRows rows;
 
   Changes Whole() const { return Changes::Whole(width, height); }
 
@@ -873,12 +1126,17 @@ struct GifRecording::State {
     } else {
       out->width = newWidth;
       out->height = newHeight;
-      out->canvas.assign(static_cast<size_t>(newWidth) * newHeight, kNothingShown);
+      out->canvas = Canvas{};
+      out->rows.Fit(newWidth);
     }
     for (Screen* screen : {&committed, &pending, &latest}) {
       if (screen->pixels.empty()) continue;
-      Picture old{width, height, std::vector<uint32_t>(screen->pixels.begin(), screen->pixels.end())};
-      Compose(old, newWidth, newHeight, *screen);
+      if (screen->surroundApart) return Fail("a picture has more than 256 colours");
+      const Screen old = *screen;
+      Places kept;
+      kept.palette = old.palette;
+      for (int place = 0; place < kMostColours; ++place) kept.of[static_cast<size_t>(place)] = static_cast<uint8_t>(place);
+      Compose(Given{old.pixels.data(), width, height, &kept}, newWidth, newHeight, *screen);
     }
     width = newWidth;
     height = newHeight;
@@ -888,10 +1146,8 @@ struct GifRecording::State {
     lastGivenFits = false;
   }
 
-  void Take(int64_t frameNumber, const Picture& picture, const Changes* changed) {
-    if (!Writing() || picture.width <= 0 || picture.height <= 0 ||
-        picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
-      return;
+  void Take(int64_t frameNumber, const Given& picture, const Changes* changed) {
+    if (!Writing() || picture.width <= 0 || picture.height <= 0) return;
     const int64_t atNs = std::max({FrameStartNs(frameNumber), startNs, lastShownNs});
     lastShownNs = atNs;
     if (picture.width > width || picture.height > height) {
@@ -901,8 +1157,10 @@ struct GifRecording::State {
     const bool fits = picture.width == width && picture.height == height;
     // Where the picture can differ from the last one given, which is the
     // current one: the latest, or the pending one when there is no latest.
+    // A picture in other colours can differ anywhere.
+    const Screen& current = hasLatest ? latest : pending;
     Changes box = Whole();
-    if (changed != nullptr && fits && lastGivenFits && hasPending) {
+    if (changed != nullptr && fits && lastGivenFits && hasPending && picture.places->palette == current.palette) {
       box = *changed;
       box.ClipTo(width, height);
     }
@@ -915,19 +1173,19 @@ struct GifRecording::State {
       return;
     }
     // Most pictures are the one shown already: compared before any copy.
-    if (fits && SameWithin(picture.pixels.data(), (hasLatest ? latest : pending).pixels.data(), width, height, box)) return;
+    if (fits && SameWithin(picture, current, box, rows)) return;
     if (!fits) return TakeComposed(picture, atNs);
     PassTime(atNs);
     if (hasLatest) {
       // The latest picture gives way to this one, unless this one is the
       // pending picture again.
       const Changes sincePending = Union(latest.since, box);
-      if (SameWithin(picture.pixels.data(), pending.pixels.data(), width, height, sincePending)) {
+      if (SameWithin(picture, pending, sincePending, rows)) {
         hasLatest = false;
         latestStale = latest.since;
         return;
       }
-      CopyWithin(picture.pixels.data(), latest.pixels.data(), width, height, box);
+      CopyWithin(picture, latest, box);
       latest.since = sincePending;
       latestSinceNs = atNs;
       return;
@@ -936,28 +1194,39 @@ struct GifRecording::State {
       latest.pixels.resize(pending.pixels.size());
       latestStale = Whole();
     }
-    CopyWithin(pending.pixels.data(), latest.pixels.data(), width, height, Outside(latestStale, box));
-    CopyWithin(picture.pixels.data(), latest.pixels.data(), width, height, box);
-    latest.placed = {0, 0, width, height};
+    CopyWithin(pending, latest, width, height, Outside(latestStale, box));
+    CopyWithin(picture, latest, box);
     latest.since = box;
     latestSinceNs = atNs;
     hasLatest = true;
   }
 
   // A picture smaller than the recording, scaled into it.
-  void TakeComposed(const Picture& picture, int64_t atNs) {
+  void TakeComposed(const Given& picture, int64_t atNs) {
     Compose(picture, width, height, incoming);
     incoming.since = Whole();
     latestStale = Whole();
-    if (incoming.pixels == (hasLatest ? latest : pending).pixels) return;
+    if (SameLook(incoming, hasLatest ? latest : pending, width, height, rows)) return;
     PassTime(atNs);
-    if (incoming.pixels == pending.pixels) {
+    if (SameLook(incoming, pending, width, height, rows)) {
       hasLatest = false;
       return;
     }
     std::swap(latest, incoming);
     latestSinceNs = atNs;
     hasLatest = true;
+  }
+
+  // A picture given as places in its colours.
+  void TakePlaces(int64_t frameNumber, const IndexedPicture& picture, const std::vector<uint32_t>& colours,
+                  const Changes* changed) {
+    if (!Writing() || picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height) return;
+    if (!givenPlacesMade || colours != givenColours) {
+      if (!MakePlaces(colours, table, givenPlaces)) return Fail("a picture has more than 256 colours");
+      givenColours = colours;
+      givenPlacesMade = true;
+    }
+    Take(frameNumber, Given{picture.pixels.data(), picture.width, picture.height, &givenPlaces}, changed);
   }
 
   // The picture that stands at the end gets a last frame of 20 ms: from
@@ -1032,11 +1301,20 @@ bool GifRecording::Start(const std::string& path, int64_t startNs, std::string& 
 }
 
 void GifRecording::Show(int64_t frameNumber, const Picture& picture) {
-  state_->Take(frameNumber, picture, nullptr);
+  State& s = *state_;
+  if (!s.Writing() || picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height) return;
+  if (!PlacesOfColours(picture, s.table, s.converted, s.convertedColours))
+    return s.Fail("a picture has more than 256 colours");
+  s.TakePlaces(frameNumber, s.converted, s.convertedColours, nullptr);
 }
 
-void GifRecording::Show(int64_t frameNumber, const Picture& picture, const PictureChanges& changed) {
-  state_->Take(frameNumber, picture, &changed);
+void GifRecording::Show(int64_t frameNumber, const IndexedPicture& picture, const std::vector<uint32_t>& colours) {
+  state_->TakePlaces(frameNumber, picture, colours, nullptr);
+}
+
+void GifRecording::Show(int64_t frameNumber, const IndexedPicture& picture, const std::vector<uint32_t>& colours,
+                        const PictureChanges& changed) {
+  state_->TakePlaces(frameNumber, picture, colours, &changed);
 }
 
 bool GifRecording::Finish(int64_t endNs, std::string& error) {

@@ -56,11 +56,16 @@ class GifRecording {
   bool Start(const std::string& path, int64_t startNs, std::string& error);
   // The picture shown from VGA frame frameNumber on, until the next picture
   // given. The first one is shown from the start; one given for an earlier
-  // frame than the last counts for the last.
+  // frame than the last counts for the last. A picture of more than 256
+  // colours stops the recording.
   void Show(int64_t frameNumber, const Picture& picture);
+  // The same for a picture of places in the colours given, as the renderer
+  // draws them, a quarter of the memory to go through.
+  void Show(int64_t frameNumber, const IndexedPicture& picture, const std::vector<uint32_t>& colours);
   // The same for a picture that differs from the one given last only
   // within the changes: only those parts are looked at.
-  void Show(int64_t frameNumber, const Picture& picture, const PictureChanges& changed);
+  void Show(int64_t frameNumber, const IndexedPicture& picture, const std::vector<uint32_t>& colours,
+            const PictureChanges& changed);
   // Ends the recording at machine time endNs and gives the file its name;
   // false with the one-line message when it could not be written.
   bool Finish(int64_t endNs, std::string& error);

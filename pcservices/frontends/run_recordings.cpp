@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace {
 // their comparison, but the frame buffer, zero outside mode 0x13, looked at
 // only there.
 bool SameScreen(const VgaSnapshot& a, const VgaSnapshot& b) {
-  return a.mode == b.mode && a.cells == b.cells && a.dac == b.dac && a.cursor.x == b.cursor.x &&
+  static_assert(sizeof(TextCell) == 2, "cells are compared as bytes");
+  return a.mode == b.mode && std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0 && a.dac == b.dac && a.cursor.x == b.cursor.x &&
          a.cursor.y == b.cursor.y && a.cursorShown == b.cursorShown && a.cursorStartLine == b.cursorStartLine &&
          a.cursorEndLine == b.cursorEndLine && a.blinkEnabled == b.blinkEnabled && (a.mode != kVideoMode13h || a.frameBuffer == b.frameBuffer);
 }
@@ -67,7 +69,8 @@ struct RunRecordings::State {
   std::shared_ptr<VgaSnapshot> pictured = std::make_shared<VgaSnapshot>();
   int64_t picturedFrame = 0;
   bool pictureMade = false;
-  Picture picture;
+  IndexedPicture picture;  // places in colours
+  std::vector<uint32_t> colours;
 
   std::mutex spareLock;
   std::vector<std::shared_ptr<VgaSnapshot>> spareSnapshots;
@@ -98,8 +101,8 @@ struct RunRecordings::State {
     for (size_t kind = 0; kind < recordings.size(); ++kind) {
       GifRecording* recording = recordings[kind].get();
       if (recording == nullptr || !recording->Recording() || (only != nullptr && only != &recordings[kind])) continue;
-      if (changesKnown) recording->Show(frame, picture, changed);
-      else recording->Show(frame, picture);
+      if (changesKnown) recording->Show(frame, picture, colours, changed);
+      else recording->Show(frame, picture, colours);
       if (!recording->Recording()) stopped[kind].store(true, std::memory_order_release);
     }
   }
@@ -112,6 +115,7 @@ struct RunRecordings::State {
                                        ? RenderSnapshotChanges(*vga, frame, *pictured, picturedFrame, options, picture)
                                        : PictureChanges{};
     if (!pictureMade) RenderSnapshot(*vga, frame, options, picture);
+    colours = PictureColoursOf(*vga);
     std::swap(pictured, vga);
     picturedFrame = frame;
     pictureMade = true;

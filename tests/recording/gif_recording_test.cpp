@@ -392,9 +392,10 @@ TEST_F(GifRecordingTest, AFullPaletteNextToTheBlackSurround) {
   }
 }
 
-// Pictures given with what changed make the same file as the same pictures
-// given whole: cells written now and then, some written back, the cursor
-// blinking, frames with no change, a mode 0x13 interlude.
+// Pictures of places given with what changed make the same file as the
+// same pictures given whole in colours: cells written now and then, some
+// written back, the cursor blinking, frames with no change, a palette
+// change, a mode 0x13 interlude.
 TEST_F(GifRecordingTest, PicturesGivenWithTheirChangesMakeTheSameFileAsWholePictures) {
   GifRecording withBoxes, whole;
   std::string error;
@@ -402,24 +403,25 @@ TEST_F(GifRecordingTest, PicturesGivenWithTheirChangesMakeTheSameFileAsWholePict
   ASSERT_TRUE(whole.Start(PathOf("whole.gif"), 0, error)) << error;
   ShowHardwareCursor();
   VgaSnapshot before, now;
-  Picture partly;
+  IndexedPicture partly;
   TakeVgaSnapshot(before);
   RenderSnapshot(before, 0, RenderOptions{}, partly);
-  withBoxes.Show(0, partly);
-  whole.Show(0, partly);
+  withBoxes.Show(0, partly, PictureColoursOf(before));
+  whole.Show(0, Render(0));
   uint32_t seed = 3;
   for (int64_t frame = 1; frame < 400; ++frame) {
     seed = seed * 1103515245u + 12345u;
     const uint32_t roll = (seed >> 16) % 8;
     if (roll < 3) WriteTextCell(1 + (seed >> 8) % 80, 1 + (seed >> 4) % 25, 'A' + roll, 0x1E);
     if (roll == 3) WriteTextCell(1, 1, ' ', 0x07);  // back to what it was
+    if (frame == 150) WriteDac(kTextColourDacIndex[0x1], 40, 10, 10);
     if (frame == 200) SetVideoMode(kVideoMode13h);
     if (frame == 230) SetVideoMode(kVideoModeText);
     if (frame == 231) ShowHardwareCursor();
     TakeVgaSnapshot(now);
     const PictureChanges changes = RenderSnapshotChanges(now, frame, before, frame - 1, RenderOptions{}, partly);
     before = now;
-    withBoxes.Show(frame, partly, changes);
+    withBoxes.Show(frame, partly, PictureColoursOf(now), changes);
     whole.Show(frame, Render(frame));
   }
   ASSERT_TRUE(withBoxes.Finish(FrameStartNs(400), error)) << error;

@@ -20,7 +20,8 @@ bool GifRecording::Start(const std::string& path, int64_t, std::string& error) {
 }
 
 void GifRecording::Show(int64_t, const Picture&) {}
-void GifRecording::Show(int64_t, const Picture&, const PictureChanges&) {}
+void GifRecording::Show(int64_t, const IndexedPicture&, const std::vector<uint32_t>&) {}
+void GifRecording::Show(int64_t, const IndexedPicture&, const std::vector<uint32_t>&, const PictureChanges&) {}
 bool GifRecording::Finish(int64_t, std::string&) { return true; }
 bool GifRecording::Recording() const { return false; }
 
