@@ -390,6 +390,20 @@ int TableSizeFor(int count) {
 // pixels. Each image's compression starts afresh, so images are compressed
 // apart, side by side, each by an encoder of its own, and their bytes are
 // written in their order.
+//
+// An image's bytes are taken without being cleared, as every one of them
+// is written before it is read: a large frame's would otherwise be written
+// twice.
+struct ImageBytes {
+  std::unique_ptr<GifByteType[]> bytes;
+  size_t size = 0;
+  GifByteType* Fit(size_t count) {
+    bytes = std::make_unique_for_overwrite<GifByteType[]>(count);
+    size = count;
+    return bytes.get();
+  }
+};
+
 struct ImageToCompress {
   int fileWidth = 0, fileHeight = 0;
   int fileTableSize = 0;  // the width of the codes of an image without a table of its own
@@ -397,7 +411,7 @@ struct ImageToCompress {
   int transparent = NO_TRANSPARENT_COLOR;
   int delay = 0;
   ColorMapObject* ownTable = nullptr;  // freed once compressed
-  std::vector<GifByteType> pixels;     // rect.width bytes a row
+  ImageBytes pixels;                   // rect.width bytes a row
 };
 
 struct CompressedImage {
@@ -441,7 +455,7 @@ std::string CompressApart(GifFileType* gif, ImageToCompress& image, ImageSink& s
   const Rect& rect = image.rect;
   bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) != GIF_ERROR &&
             EGifPutImageDesc(gif, rect.x, rect.y, rect.width, rect.height, false, image.ownTable) != GIF_ERROR;
-  GifByteType* line = image.pixels.data();
+  GifByteType* line = image.pixels.bytes.get();
   for (int y = 0; ok && y < rect.height; ++y, line += rect.width)
     ok = EGifPutLine(gif, line, rect.width) != GIF_ERROR;
   sink.keeping = false;
@@ -481,7 +495,7 @@ struct GifOutput {
   // Scratch of EncodeFrame, kept between frames.
   ColourTable frameColours;
   std::vector<uint16_t> indices;
-  std::vector<GifByteType> bytes;
+  ImageBytes bytes;
   ColourRows rows;
   // The images being compressed beside the recording, in the file's order;
   // without compressors each is compressed as it comes.
@@ -696,8 +710,8 @@ bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTranspa
   }
   if (transparent != NO_TRANSPARENT_COLOR) written[kTransparentMark] = static_cast<GifByteType>(transparent);
 
-  out.bytes.resize(static_cast<size_t>(rect.width) * rect.height);
-  for (size_t i = 0; i < out.bytes.size(); ++i) out.bytes[i] = written[out.indices[i]];
+  GifByteType* bytes = out.bytes.Fit(static_cast<size_t>(rect.width) * rect.height);
+  for (size_t i = 0; i < out.bytes.size; ++i) bytes[i] = written[out.indices[i]];
   return PutImage(out, target, rect, transparent, delay, ownTable, exact);
 }
 
@@ -740,7 +754,8 @@ bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, 
   image->transparent = transparent;
   image->delay = delay;
   image->ownTable = ownTable;
-  image->pixels.swap(out.bytes);
+  image->pixels = std::move(out.bytes);
+  out.bytes = ImageBytes{};
   if (out.compressors == nullptr) {
     WriteCompressed(out, Compress(*image));
   } else {
@@ -754,6 +769,22 @@ bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, 
   return out.why.empty();
 }
 
+// Eight places as the entries of an image: a place the file shows there
+// already as the spare entry, any other as itself. Whether any was shown.
+bool PlacesOrSpare(const uint8_t* wanted, const uint8_t* shown, GifByteType spare, GifByteType* bytes) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kOnes = 0x0101010101010101ull;
+  uint64_t want, have;
+  std::memcpy(&want, wanted, 8);
+  std::memcpy(&have, shown, 8);
+  // The top bit of each byte that is alike in both, then the whole byte.
+  const uint64_t differ = want ^ have;
+  const uint64_t alikeTop = ~(((differ & kLow7) + kLow7) | differ | kLow7);
+  const uint64_t alike = (alikeTop >> 7) * 0xFF;
+  const uint64_t result = (want & ~alike) | (spare * kOnes & alike);
+  std::memcpy(bytes, &result, 8);
+  return alike != 0;
+}
+
 // The most common frame, in one pass: every colour of the rectangle in the
 // file's table, which has a spare entry beyond its colours for the pixels
 // the file shows already. Ok when written so; false with nothing written
@@ -764,18 +795,22 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
   const int spare = static_cast<int>(out.fileColours.colours().size());
   if (out.gif == nullptr || spare >= out.fileTableSize) return false;
   // Where the canvas shows nothing yet or holds places in the target's
-  // palette, each place's entry in the file's table (-1 for none) is
-  // looked up once, and the pixels are made without a branch that the
-  // dots of text would make hard to foresee.
+  // palette, each place's entry in the file's table is looked up once;
+  // where every place has its own number for its entry, as in a text
+  // recording, the places are the entries, taken eight at a time.
   const bool nothingShown = out.canvas.form == Canvas::Form::Nothing && !target.surroundApart;
   const bool inOnePalette = InOnePalette(out.canvas, target);
-  std::array<int, kMostColours> entryOf;
-  entryOf.fill(-1);
-  if (inOnePalette || nothingShown)
-    for (int place = 0; place < target.palette.count; ++place)
-      entryOf[static_cast<size_t>(place)] = out.fileColours.Find(target.palette.colours[static_cast<size_t>(place)]);
-  out.bytes.resize(static_cast<size_t>(rect.width) * rect.height);
-  GifByteType* byte = out.bytes.data();
+  std::array<GifByteType, kMostColours> entryOf{};
+  bool placesAreEntries = true;
+  if (inOnePalette || nothingShown) {
+    for (int place = 0; place < target.palette.count; ++place) {
+      const int entry = out.fileColours.Find(target.palette.colours[static_cast<size_t>(place)]);
+      if (entry < 0) return false;
+      entryOf[static_cast<size_t>(place)] = static_cast<GifByteType>(entry);
+      placesAreEntries = placesAreEntries && entry == place;
+    }
+  }
+  GifByteType* byte = out.bytes.Fit(static_cast<size_t>(rect.width) * rect.height);
   bool anyTransparent = false;
   // Text alternates between two colours: the last two are at hand.
   uint32_t lastColour = kNothingShown, otherColour = kNothingShown;
@@ -791,26 +826,20 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
     }
     if (nothingShown || inOnePalette) {
       const uint8_t* wanted = &target.pixels[rowStart];
-      bool missing = false;
       if (nothingShown) {
-        for (int x = from; x < to; ++x) {
-          const int entry = entryOf[wanted[x]];
-          missing |= entry < 0;
-          byte[x] = static_cast<GifByteType>(entry);
-        }
-      } else {
-        const uint8_t* shown = &out.canvas.places[rowStart];
-        bool same = false;
-        for (int x = from; x < to; ++x) {
-          const bool shownAlready = wanted[x] == shown[x];
-          const int entry = entryOf[wanted[x]];
-          missing |= !shownAlready && entry < 0;
-          same |= shownAlready;
-          byte[x] = static_cast<GifByteType>(shownAlready ? spare : entry);
-        }
-        anyTransparent = anyTransparent || same;
+        for (int x = from; x < to; ++x) byte[x] = entryOf[wanted[x]];
+        continue;
       }
-      if (missing) return false;
+      const uint8_t* shown = &out.canvas.places[rowStart];
+      int x = from;
+      if (placesAreEntries)
+        for (; x + 8 <= to; x += 8)
+          anyTransparent = PlacesOrSpare(wanted + x, shown + x, static_cast<GifByteType>(spare), byte + x) || anyTransparent;
+      for (; x < to; ++x) {
+        const bool shownAlready = wanted[x] == shown[x];
+        anyTransparent = anyTransparent || shownAlready;
+        byte[x] = shownAlready ? static_cast<GifByteType>(spare) : entryOf[wanted[x]];
+      }
       continue;
     }
     ColoursOfRow(target, out.width, y, rect.x + from, rect.x + to, out.rows.second.data());
@@ -878,6 +907,10 @@ bool EncodeFrame(GifOutput& out, const Screen& target, int delay, const Changes&
   bool anyTransparent = false;
   out.exact = false;
   bool written = false;
+  if (out.gif == nullptr && !target.surroundApart &&
+      !BeginFile(out, std::vector<uint32_t>(target.palette.colours.begin(),
+                                            target.palette.colours.begin() + target.palette.count)))
+    return false;
   if (out.gif == nullptr && FirstColoursFit(out, target, rect) && !BeginFile(out, out.frameColours.colours()))
     return false;
   if (WriteInFileTable(out, target, rect, within, delay, written)) return (out.exact = written);

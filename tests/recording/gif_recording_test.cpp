@@ -392,10 +392,11 @@ TEST_F(GifRecordingTest, AFullPaletteNextToTheBlackSurround) {
   }
 }
 
-// Pictures of places given with what changed make the same file as the
-// same pictures given whole in colours: cells written now and then, some
-// written back, the cursor blinking, frames with no change, a palette
-// change, a mode 0x13 interlude.
+// Pictures of places given with what changed make the same frames as the
+// same pictures given whole in colours, each of the same box, delay and
+// look: cells written now and then, some written back, the cursor
+// blinking, frames with no change, a palette change, a mode 0x13
+// interlude.
 TEST_F(GifRecordingTest, PicturesGivenWithTheirChangesMakeTheSameFileAsWholePictures) {
   GifRecording withBoxes, whole;
   std::string error;
@@ -426,9 +427,18 @@ TEST_F(GifRecordingTest, PicturesGivenWithTheirChangesMakeTheSameFileAsWholePict
   }
   ASSERT_TRUE(withBoxes.Finish(FrameStartNs(400), error)) << error;
   ASSERT_TRUE(whole.Finish(FrameStartNs(400), error)) << error;
-  const std::string bytes = ReadFileBytes(PathOf("whole.gif"));
-  EXPECT_GT(bytes.size(), 1000u);
-  EXPECT_TRUE(bytes == ReadFileBytes(PathOf("boxes.gif")));
+  const DecodedGif expected = DecodeGif(PathOf("whole.gif"));
+  const DecodedGif made = DecodeGif(PathOf("boxes.gif"));
+  ASSERT_EQ(expected.error, "");
+  ASSERT_EQ(made.error, "");
+  EXPECT_GT(expected.frames.size(), 100u);
+  ASSERT_EQ(made.frames.size(), expected.frames.size());
+  for (size_t i = 0; i < made.frames.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    EXPECT_EQ(made.frames[i].delay, expected.frames[i].delay);
+    EXPECT_EQ(made.frames[i].box, expected.frames[i].box);
+    EXPECT_EQ(FirstDifference(made.frames[i].shown, expected.frames[i].shown), "");
+  }
 }
 
 TEST_F(GifRecordingTest, AMissingFolderIsOneMessageAndNoFile) {
