@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -392,16 +393,42 @@ int TableSizeFor(int count) {
 // written in their order.
 //
 // An image's bytes are taken without being cleared, as every one of them
-// is written before it is read: a large frame's would otherwise be written
-// twice.
+// is written before it is read, and those of a compressed image are given
+// back for the next ones: memory new to the process costs more than
+// writing it, a large frame's a third of a millisecond.
 struct ImageBytes {
   std::unique_ptr<GifByteType[]> bytes;
-  size_t size = 0;
-  GifByteType* Fit(size_t count) {
-    bytes = std::make_unique_for_overwrite<GifByteType[]>(count);
-    size = count;
-    return bytes.get();
+  size_t size = 0, capacity = 0;
+};
+
+class SpareImageBytes {
+ public:
+  // Bytes for count pixels, given back ones where they are large enough.
+  GifByteType* Fit(ImageBytes& image, size_t count) {
+    if (image.capacity < count) {
+      const std::lock_guard<std::mutex> hold(lock_);
+      const auto large = std::find_if(spare_.begin(), spare_.end(), [&](const ImageBytes& b) { return b.capacity >= count; });
+      if (large != spare_.end()) {
+        image = std::move(*large);
+        spare_.erase(large);
+      }
+    }
+    if (image.capacity < count) {
+      image.bytes = std::make_unique_for_overwrite<GifByteType[]>(count);
+      image.capacity = count;
+    }
+    image.size = count;
+    return image.bytes.get();
   }
+  void GiveBack(ImageBytes&& image) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (spare_.size() < kMostSpare) spare_.push_back(std::move(image));
+  }
+
+ private:
+  static constexpr size_t kMostSpare = 8;
+  std::mutex lock_;
+  std::vector<ImageBytes> spare_;
 };
 
 struct ImageToCompress {
@@ -496,6 +523,8 @@ struct GifOutput {
   ColourTable frameColours;
   std::vector<uint16_t> indices;
   ImageBytes bytes;
+  // Shared with the images being compressed, which give their bytes back.
+  std::shared_ptr<SpareImageBytes> spareBytes = std::make_shared<SpareImageBytes>();
   ColourRows rows;
   // The images being compressed beside the recording, in the file's order;
   // without compressors each is compressed as it comes.
@@ -710,7 +739,7 @@ bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTranspa
   }
   if (transparent != NO_TRANSPARENT_COLOR) written[kTransparentMark] = static_cast<GifByteType>(transparent);
 
-  GifByteType* bytes = out.bytes.Fit(static_cast<size_t>(rect.width) * rect.height);
+  GifByteType* bytes = out.spareBytes->Fit(out.bytes, static_cast<size_t>(rect.width) * rect.height);
   for (size_t i = 0; i < out.bytes.size; ++i) bytes[i] = written[out.indices[i]];
   return PutImage(out, target, rect, transparent, delay, ownTable, exact);
 }
@@ -758,10 +787,14 @@ bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, 
   out.bytes = ImageBytes{};
   if (out.compressors == nullptr) {
     WriteCompressed(out, Compress(*image));
+    out.spareBytes->GiveBack(std::move(image->pixels));
   } else {
     auto compressed = std::make_shared<std::promise<CompressedImage>>();
     out.compressing.push_back(compressed->get_future());
-    out.compressors->HandOver([image, compressed] { compressed->set_value(Compress(*image)); });
+    out.compressors->HandOver([image, compressed, spare = out.spareBytes] {
+      compressed->set_value(Compress(*image));
+      spare->GiveBack(std::move(image->pixels));
+    });
   }
   Paint(out, target, rect, exact);
   ++out.images;
@@ -810,7 +843,7 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
       placesAreEntries = placesAreEntries && entry == place;
     }
   }
-  GifByteType* byte = out.bytes.Fit(static_cast<size_t>(rect.width) * rect.height);
+  GifByteType* byte = out.spareBytes->Fit(out.bytes, static_cast<size_t>(rect.width) * rect.height);
   bool anyTransparent = false;
   // Text alternates between two colours: the last two are at hand.
   uint32_t lastColour = kNothingShown, otherColour = kNothingShown;
