@@ -1067,8 +1067,10 @@ int64_t FrameStartFrom(int64_t ns) {
 int64_t FrameStartUpTo(int64_t ns) { return FrameStartNs(FrameNumberAt(ns)); }
 
 // The images of a recording are compressed beside it, on threads of its
-// own; the images waiting are few, so that memory stays flat.
-constexpr int kMostCompressors = 4;
+// own: enough that the small images of text drawn meanwhile need not wait
+// for the large ones of whole screens; the images waiting are few, so
+// that memory stays flat.
+constexpr int kMostCompressors = 8;
 
 }  // namespace
 

@@ -55,7 +55,9 @@ void WorkThreads::Work() {
     std::function<void()> job = std::move(queue_.front());
     queue_.pop_front();
     ++running_;
-    const bool roomWanted = waitingForRoom_ > 0;
+    // A thread waiting for room is woken once the queue has half emptied,
+    // not at every job taken: each wake-up costs both a system call.
+    const bool roomWanted = waitingForRoom_ > 0 && queue_.size() <= room_ / 2;
     hold.unlock();
     if (roomWanted) roomMade_.notify_all();
     job();

@@ -1,7 +1,7 @@
 // Work done beside the thread that hands it over: a fixed number of
 // threads take the jobs in the order they were given (one thread runs them
 // one after another). The queue is short, so that memory stays flat:
-// handing a job over waits while it is full.
+// handing a job over waits while it is full, until it is half empty.
 #pragma once
 
 #include <condition_variable>
