@@ -422,13 +422,20 @@ class SpareImageBytes {
   }
   void GiveBack(ImageBytes&& image) {
     const std::lock_guard<std::mutex> hold(lock_);
-    if (spare_.size() < kMostSpare) spare_.push_back(std::move(image));
+    if (!closed_ && spare_.size() < kMostSpare) spare_.push_back(std::move(image));
+  }
+  // Lets the bytes given back go, and those given from now on.
+  void Close() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    spare_.clear();
+    closed_ = true;
   }
 
  private:
   static constexpr size_t kMostSpare = 8;
   std::mutex lock_;
   std::vector<ImageBytes> spare_;
+  bool closed_ = false;
 };
 
 struct ImageToCompress {
@@ -1123,6 +1130,18 @@ struct GifRecording::State {
 
   Changes Whole() const { return Changes::Whole(width, height); }
 
+  // Once the last frame is made: its pictures' memory goes back to the
+  // host, and the compressors end once they have compressed what they
+  // hold, while the last images are being compressed rather than after.
+  void LetGoOfPictures() {
+    for (Screen* screen : {&incoming, &latest, &pending, &committed}) *screen = Screen{};
+    out->canvas = Canvas{};
+    out->bytes = ImageBytes{};
+    out->spareBytes->Close();
+    compressors.reset();
+    out->compressors = nullptr;
+  }
+
   void Fail(const std::string& why) {
     if (!failure.empty()) return;
     failure = "cannot write the recording " + path + ": " + why;
@@ -1389,6 +1408,7 @@ bool GifRecording::Finish(int64_t endNs, std::string& error) {
   State& s = *state_;
   if (s.Writing()) {
     s.Finish(std::max(endNs, s.lastShownNs));
+    s.LetGoOfPictures();
     if (s.failure.empty() && !CloseOutput(*s.out)) s.Fail(s.out->why);
     std::string why;
     if (s.failure.empty() && !FinishWholeFile(s.plan, why)) s.Fail(why);
