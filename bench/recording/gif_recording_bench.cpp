@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "artview/ansi/ansi_terminal.h"
@@ -53,9 +54,12 @@ class RecordingHost final : public MachineHost {
     if (recording != nullptr) {
       const int64_t frame = FrameNumberAt(now);
       if (frame != lastFrame) {
-        RenderMachine(frame, RenderOptions{}, picture);
+        // As a run's recordings are given their pictures: as places in
+        // the snapshot's colours.
+        TakeVgaSnapshot(*snapshot);
+        RenderSnapshot(*snapshot, frame, RenderOptions{}, picture);
         const Clock::time_point begin = Clock::now();
-        recording->Show(frame, picture);
+        recording->Show(frame, picture, PictureColoursOf(*snapshot));
         recorderTime += Clock::now() - begin;
         lastFrame = frame;
         ++frames;
@@ -73,7 +77,8 @@ class RecordingHost final : public MachineHost {
   int64_t lastFrame = -1;
   int64_t frames = 0;
   Clock::duration recorderTime{};
-  Picture picture;
+  std::unique_ptr<VgaSnapshot> snapshot = std::make_unique<VgaSnapshot>();
+  IndexedPicture picture;
 };
 
 struct Outcome {

@@ -43,7 +43,6 @@ Rect Intersection(Rect a, Rect b) {
 using Changes = PictureChanges;
 using Bytes = std::vector<uint8_t>;
 
-
 // Calls f(y, left, right) for each pixel row of the changes within a
 // picture of the height.
 template <typename F>
@@ -609,9 +608,10 @@ ColorMapObject* MakeColourMap(const std::vector<uint32_t>& colours, int size) {
   return map;
 }
 
-// The header with the file's colour table: the first frame's colours, then
-// the default text colours as far as they fit; then the loop that makes
-// viewers play the recording again and again.
+// The header with the file's colour table: the first picture's colours (its
+// palette, in its order, or those its first frame shows), then the default
+// text colours as far as they fit; then the loop that makes viewers play
+// the recording again and again.
 bool BeginFile(GifOutput& out, const std::vector<uint32_t>& firstColours) {
   int error = 0;
   out.gif = EGifOpen(&out, WriteGifBytes, &error);

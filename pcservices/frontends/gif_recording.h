@@ -22,8 +22,8 @@
 // Frames. Each frame stores only the rectangle that changed since the one
 // before, pixels that stayed the same in it transparent, every frame left
 // in place for the next. A frame whose colours are all in the file's colour
-// table (the first frame's colours and those of the default text palette)
-// uses that table; any other, such as one after a palette change, carries
+// table (the first picture's palette and the default text palette) uses
+// that table; any other, such as one after a palette change, carries
 // its own. A frame can hold 256 colours: a 256-colour picture that comes with
 // a surround of another colour is written first, its surround in the
 // following frame.
