@@ -4,11 +4,26 @@
 #include <system_error>
 
 WorkThreads::WorkThreads(int threads, size_t room) : room_(std::max<size_t>(1, room)) {
-  for (int i = 0; i < threads; ++i) {
+  if (threads <= 0) return;
+  // Starting a thread costs its starter a tenth of a millisecond on some
+  // hosts: the caller starts the first, which starts the others, so that
+  // the caller goes on at once.
+  try {
+    first_ = std::thread([this, threads] {
+      StartOthers(threads - 1);
+      Work();
+    });
+  } catch (const std::system_error&) {
+    // with no thread, the caller does the work
+  }
+}
+
+void WorkThreads::StartOthers(int count) {
+  for (int i = 0; i < count; ++i) {
     try {
-      threads_.emplace_back([this] { Work(); });
+      others_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
-      break;  // the threads started do the work; with none, the caller does
+      return;  // the threads started do the work
     }
   }
 }
@@ -19,11 +34,14 @@ WorkThreads::~WorkThreads() {
     closing_ = true;
   }
   jobWaiting_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  if (!first_.joinable()) return;
+  // The first thread has started the others once it has ended.
+  first_.join();
+  for (std::thread& thread : others_) thread.join();
 }
 
 void WorkThreads::HandOver(std::function<void()> job) {
-  if (threads_.empty()) return job();
+  if (!first_.joinable()) return job();
   std::unique_lock<std::mutex> hold(lock_);
   ++waitingForRoom_;
   roomMade_.wait(hold, [this] { return queue_.size() < room_; });
@@ -36,7 +54,7 @@ void WorkThreads::HandOver(std::function<void()> job) {
 }
 
 void WorkThreads::WaitUntilDone() {
-  if (threads_.empty()) return;
+  if (!first_.joinable()) return;
   std::unique_lock<std::mutex> hold(lock_);
   ++waitingForDone_;
   allDone_.wait(hold, [this] { return queue_.empty() && running_ == 0; });

@@ -30,6 +30,7 @@ class WorkThreads {
   static int HostCores();
 
  private:
+  void StartOthers(int count);
   void Work();
 
   std::mutex lock_;
@@ -41,5 +42,6 @@ class WorkThreads {
   int waitingForRoom_ = 0;
   int waitingForDone_ = 0;
   bool closing_ = false;
-  std::vector<std::thread> threads_;
+  std::thread first_;
+  std::vector<std::thread> others_;  // the first thread's to start, joined after it
 };
