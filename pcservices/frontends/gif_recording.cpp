@@ -452,6 +452,12 @@ struct CompressedImage {
   std::string why;  // empty when compressed
 };
 
+struct ImageJob {
+  std::shared_ptr<ImageToCompress> image;
+  std::promise<CompressedImage> compressed;
+};
+using ImageBatch = std::vector<ImageJob>;
+
 // Where an image's encoder writes: only the image's own bytes are kept,
 // not the file's header before them or its end after.
 struct ImageSink {
@@ -533,10 +539,34 @@ struct GifOutput {
   std::shared_ptr<SpareImageBytes> spareBytes = std::make_shared<SpareImageBytes>();
   ColourRows rows;
   // The images being compressed beside the recording, in the file's order;
-  // without compressors each is compressed as it comes.
+  // without compressors each is compressed as it comes. Small images go to
+  // the compressors several at a time, as waking a thread costs the host
+  // more than compressing a few lines of text.
   WorkThreads* compressors = nullptr;
   std::deque<std::future<CompressedImage>> compressing;
+  std::shared_ptr<ImageBatch> batch;
+  size_t batchPixels = 0;
 };
+
+// The images of a batch are handed over together once they hold this many
+// pixels, about six rows of text.
+constexpr size_t kBatchPixels = 64 * 1024;
+
+// Hands the batch of images over to be compressed, or compresses it at
+// once without compressors.
+void HandOverBatch(GifOutput& out) {
+  if (out.batch == nullptr) return;
+  auto compress = [batch = std::move(out.batch), spare = out.spareBytes] {
+    for (ImageJob& job : *batch) {
+      job.compressed.set_value(Compress(*job.image));
+      spare->GiveBack(std::move(job.image->pixels));
+    }
+  };
+  out.batch = nullptr;
+  out.batchPixels = 0;
+  if (out.compressors != nullptr) out.compressors->HandOver(std::move(compress));
+  else compress();
+}
 
 constexpr uint16_t kTransparentMark = kMostColours;
 
@@ -796,12 +826,11 @@ bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, 
     WriteCompressed(out, Compress(*image));
     out.spareBytes->GiveBack(std::move(image->pixels));
   } else {
-    auto compressed = std::make_shared<std::promise<CompressedImage>>();
-    out.compressing.push_back(compressed->get_future());
-    out.compressors->HandOver([image, compressed, spare = out.spareBytes] {
-      compressed->set_value(Compress(*image));
-      spare->GiveBack(std::move(image->pixels));
-    });
+    if (out.batch == nullptr) out.batch = std::make_shared<ImageBatch>();
+    out.batch->push_back({image, {}});
+    out.compressing.push_back(out.batch->back().compressed.get_future());
+    out.batchPixels += static_cast<size_t>(rect.width) * rect.height;
+    if (out.batchPixels >= kBatchPixels) HandOverBatch(out);
   }
   Paint(out, target, rect, exact);
   ++out.images;
@@ -970,6 +999,7 @@ bool EncodeFrame(GifOutput& out, const Screen& target, int delay, const Changes&
 // Ends the file with its trailer; false with why set when anything of it
 // could not be written.
 bool CloseOutput(GifOutput& out) {
+  HandOverBatch(out);
   WriteCompressedImages(out, true);
   if (out.gif != nullptr) {
     int error = 0;
@@ -987,6 +1017,7 @@ bool CloseOutput(GifOutput& out) {
 void DiscardOutput(GifOutput& out) {
   if (out.why.empty()) out.why = "discarded";
   out.compressing.clear();
+  out.batch = nullptr;
   CloseOutput(out);
   if (!out.path.empty()) unlink(out.path.c_str());
 }
@@ -1138,6 +1169,7 @@ struct GifRecording::State {
     out->canvas = Canvas{};
     out->bytes = ImageBytes{};
     out->spareBytes->Close();
+    HandOverBatch(*out);
     compressors.reset();
     out->compressors = nullptr;
   }
