@@ -896,7 +896,8 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
     if (nothingShown || inOnePalette) {
       const uint8_t* wanted = &target.pixels[rowStart];
       if (nothingShown) {
-        for (int x = from; x < to; ++x) byte[x] = entryOf[wanted[x]];
+        if (placesAreEntries) std::copy(wanted + from, wanted + to, byte + from);
+        else for (int x = from; x < to; ++x) byte[x] = entryOf[wanted[x]];
         continue;
       }
       const uint8_t* shown = &out.canvas.places[rowStart];
