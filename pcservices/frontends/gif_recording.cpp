@@ -826,10 +826,13 @@ bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, 
     WriteCompressed(out, Compress(*image));
     out.spareBytes->GiveBack(std::move(image->pixels));
   } else {
+    // A large image goes alone, so that it need not wait for small ones.
+    const size_t pixels = static_cast<size_t>(rect.width) * rect.height;
+    if (pixels >= kBatchPixels) HandOverBatch(out);
     if (out.batch == nullptr) out.batch = std::make_shared<ImageBatch>();
     out.batch->push_back({image, {}});
     out.compressing.push_back(out.batch->back().compressed.get_future());
-    out.batchPixels += static_cast<size_t>(rect.width) * rect.height;
+    out.batchPixels += pixels;
     if (out.batchPixels >= kBatchPixels) HandOverBatch(out);
   }
   Paint(out, target, rect, exact);
@@ -1162,17 +1165,17 @@ struct GifRecording::State {
 
   Changes Whole() const { return Changes::Whole(width, height); }
 
-  // Once the last frame is made: its pictures' memory goes back to the
-  // host, and the compressors end once they have compressed what they
-  // hold, while the last images are being compressed rather than after.
+  // Once the last frame is made: the last images go to the compressors,
+  // which end once they have compressed them, and the pictures' memory
+  // goes back to the host, while the last images are being compressed
+  // rather than after.
   void LetGoOfPictures() {
+    HandOverBatch(*out);
+    if (compressors != nullptr) compressors->EndWhenDone();
     for (Screen* screen : {&incoming, &latest, &pending, &committed}) *screen = Screen{};
     out->canvas = Canvas{};
     out->bytes = ImageBytes{};
     out->spareBytes->Close();
-    HandOverBatch(*out);
-    compressors.reset();
-    out->compressors = nullptr;
   }
 
   void Fail(const std::string& why) {

@@ -29,11 +29,7 @@ void WorkThreads::StartOthers(int count) {
 }
 
 WorkThreads::~WorkThreads() {
-  {
-    const std::lock_guard<std::mutex> hold(lock_);
-    closing_ = true;
-  }
-  jobWaiting_.notify_all();
+  EndWhenDone();
   if (!first_.joinable()) return;
   // The first thread has started the others once it has ended.
   first_.join();
@@ -43,6 +39,10 @@ WorkThreads::~WorkThreads() {
 void WorkThreads::HandOver(std::function<void()> job) {
   if (!first_.joinable()) return job();
   std::unique_lock<std::mutex> hold(lock_);
+  if (closing_) {
+    hold.unlock();
+    return job();
+  }
   ++waitingForRoom_;
   roomMade_.wait(hold, [this] { return queue_.size() < room_; });
   --waitingForRoom_;
@@ -59,6 +59,14 @@ void WorkThreads::WaitUntilDone() {
   ++waitingForDone_;
   allDone_.wait(hold, [this] { return queue_.empty() && running_ == 0; });
   --waitingForDone_;
+}
+
+void WorkThreads::EndWhenDone() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    closing_ = true;
+  }
+  jobWaiting_.notify_all();
 }
 
 int WorkThreads::HostCores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }

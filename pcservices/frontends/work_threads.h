@@ -22,9 +22,14 @@ class WorkThreads {
   WorkThreads(const WorkThreads&) = delete;
   WorkThreads& operator=(const WorkThreads&) = delete;
 
+  // A job handed over once the threads are ending runs at once in the
+  // caller's thread.
   void HandOver(std::function<void()> job);
   // Returns once every job handed over has run.
   void WaitUntilDone();
+  // The threads end once the jobs handed over have run, without waiting
+  // for them here, so that idle ones are gone before they are joined.
+  void EndWhenDone();
 
   // The host's cores, at least one.
   static int HostCores();

@@ -1,6 +1,7 @@
 // Jobs handed to work threads: every one runs, in order on one thread, at
 // once without threads; a queue shorter than the jobs makes the hand-over
-// wait and go on; jobs still waiting run before the threads end.
+// wait and go on; jobs still waiting run before the threads end, and a job
+// handed over once they are ending runs in the caller's thread.
 #include "pcservices/frontends/work_threads.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,25 @@ TEST(WorkThreads, JobsStillWaitingRunBeforeTheThreadsEnd) {
       });
   }
   EXPECT_EQ(ran.load(), 8);
+}
+
+TEST(WorkThreads, EndingWhenDoneRunsWhatWasHandedOverAndLaterJobsAtOnce) {
+  std::atomic<int> ran{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  std::thread::id ranIn;
+  {
+    WorkThreads threads(3, 4);
+    for (int job = 0; job < 6; ++job)
+      threads.HandOver([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++ran;
+      });
+    threads.EndWhenDone();
+    threads.HandOver([&] { ranIn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranIn, caller);
+    threads.WaitUntilDone();
+    EXPECT_EQ(ran.load(), 6);
+  }
 }
 
 }  // namespace
