@@ -57,7 +57,7 @@ constexpr bool CommandLettersFollowTheDigitsAndSemicolon() {
 }
 static_assert(CommandLettersFollowTheDigitsAndSemicolon());
 
-// The characters that rule 7 of AnsiFeed collects: accepted in a sequence,
+// The characters that rule 7 of FeedRules collects: accepted in a sequence,
 // and neither ESC, '[' nor a command letter, so that rules 2 to 6 pass
 // them by.
 constexpr CharacterSet ParameterCharacters = MakeCharacterSet("0123456789;");
@@ -180,9 +180,10 @@ void FlushLiteral(std::string_view sequence, uint8_t last) {
   EmitChar(last);
 }
 
-// Shows the open sequence and ch after it as text; no sequence is open
-// afterwards.
-[[gnu::noinline]] void ShowSequenceFollowedBy(uint8_t ch) {
+// Shows the open sequence, of the length FeedRules held, and ch after it
+// as text; no sequence is open afterwards.
+[[gnu::noinline]] void ShowSequenceFollowedBy(uint8_t length, uint8_t ch) {
+  Ansi.PendingSequence.length = length;
   FlushLiteral(Ansi.PendingSequence.View(), ch);
   Ansi.PendingSequence.Clear();
 }
@@ -404,11 +405,13 @@ void RestorePosition() {
   Ansi.SavedColumn = -1;
 }
 
-// Carries out the command of the open sequence; no sequence is open
-// afterwards, whatever the command did with it. Out of line, so that
-// collecting a digit saves no registers for the commands, and ending the
-// sequence itself, so that AnsiFeed hands on to it as its last step.
-[[gnu::noinline]] void RunCommand(uint8_t letter) {
+// Carries out the command of the open sequence, of the length FeedRules
+// held; no sequence is open afterwards, whatever the command did with it.
+// Out of line, so that collecting a digit saves no registers for the
+// commands, and ending the sequence itself, so that FeedRules hands on to
+// it as its last step.
+[[gnu::noinline]] void RunCommand(uint8_t length, uint8_t letter) {
+  Ansi.PendingSequence.length = length;
   ParameterReading parameters = StartReadingParameters(letter);
   if (letter == 'm') [[likely]] {  // art's commonest command, before the switch over the others
     SelectGraphicRendition(parameters);
@@ -442,62 +445,83 @@ void AnsiReset() {
   ResetColoursAndModes();
 }
 
-void AnsiFeed(uint8_t ch) {
+namespace {
+
+// The rules of AnsiFeed, on an open sequence whose length the caller
+// holds: AnsiFeedText keeps it in a register for the whole text, so that
+// collecting a digit builds no chain of stores and loads of the length.
+// What reads the sequence is handed its length, and the sequence is
+// closed when it returns.
+[[gnu::always_inline]] inline void FeedRules(uint8_t ch, uint8_t& length) {
   PendingText& pending = Ansi.PendingSequence;
   // 1. Outside a sequence every character but ESC is shown.
-  if (pending.length == 0 && ch != kEsc) {
+  if (length == 0 && ch != kEsc) {
     EmitChar(ch);
     return;
   }
   // Most characters of an open sequence are digits and ';' after ESC[,
   // short of the length limit: rules 2 to 6 pass them by and rule 7
   // collects them, which one look at a set and at the length tells.
-  if (pending.length > kEscAlone.size() && pending.length < kSequenceLengthLimit &&
-      ParameterCharacters.Contains(ch)) [[likely]] {
-    pending.Append(static_cast<char>(ch));
+  if (length > kEscAlone.size() && length < kSequenceLengthLimit && ParameterCharacters.Contains(ch)) [[likely]] {
+    pending.characters[length++] = static_cast<char>(ch);
     return;
   }
   // 2. ESC opens a sequence; inside one it is shown with what came before.
   if (ch == kEsc) {
-    if (pending.length == 0)
-      pending.Assign(kEscAlone);
-    else
-      ShowSequenceFollowedBy(ch);
+    if (length == 0) {
+      pending.characters[0] = static_cast<char>(kEsc);
+      length = kEscAlone.size();
+    } else {
+      ShowSequenceFollowedBy(length, ch);
+      length = 0;
+    }
     return;
   }
   // 3. After ESC alone only '[' continues. Every open sequence starts
   // with ESC, so ESC alone is the length of one.
-  if (pending.length == kEscAlone.size()) {
-    if (ch == '[')
-      pending.Append('[');
-    else
-      ShowSequenceFollowedBy(ch);
+  if (length == kEscAlone.size()) {
+    if (ch == '[') {
+      pending.characters[length++] = '[';
+    } else {
+      ShowSequenceFollowedBy(length, ch);
+      length = 0;
+    }
     return;
   }
   // 4. A second '[' ends the sequence as text.
   if (ch == '[') {
-    ShowSequenceFollowedBy(ch);
+    ShowSequenceFollowedBy(length, ch);
+    length = 0;
     return;
   }
   // 5. Anything unsupported, control characters included, ends it as text.
   if (!AcceptedInSequence.Contains(ch)) {
-    ShowSequenceFollowedBy(ch);
+    ShowSequenceFollowedBy(length, ch);
+    length = 0;
     return;
   }
   // 6. A command letter completes the sequence.
   if (IsCommandLetterOfAccepted(ch)) {
-    RunCommand(ch);
+    RunCommand(length, ch);
+    length = 0;
     return;
   }
   // 7. A digit or ';' is collected, up to the length limit; one more
   // character shows the sequence and it as text.
-  if (pending.length >= kSequenceLengthLimit) {
-    ShowSequenceFollowedBy(ch);
+  if (length >= kSequenceLengthLimit) {
+    ShowSequenceFollowedBy(length, ch);
+    length = 0;
     return;
   }
-  pending.Append(static_cast<char>(ch));
+  pending.characters[length++] = static_cast<char>(ch);
 }
 
+}  // namespace
+
+void AnsiFeed(uint8_t ch) { FeedRules(ch, Ansi.PendingSequence.length); }
+
 void AnsiFeedText(std::string_view text) {
-  for (char c : text) AnsiFeed(static_cast<uint8_t>(c));
+  uint8_t length = Ansi.PendingSequence.length;
+  for (char c : text) FeedRules(static_cast<uint8_t>(c), length);
+  Ansi.PendingSequence.length = length;
 }
