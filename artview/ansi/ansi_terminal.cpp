@@ -72,6 +72,16 @@ constexpr bool ParameterCharactersPassRulesTwoToSix() {
 }
 static_assert(ParameterCharactersPassRulesTwoToSix());
 
+// The characters shown as they are, outside a sequence: all but ESC, the
+// control characters that EmitChar carries out (7 to 13) and, as every
+// set here, nothing else.
+constexpr CharacterSet MakeGlyphSet() {
+  CharacterSet set;
+  for (int ch = 0; ch < 256; ++ch) set.members[ch] = ch != kEsc && (ch < 7 || ch > 13);
+  return set;
+}
+constexpr CharacterSet PlainGlyphs = MakeGlyphSet();
+
 // ANSI colour digit to the console's colour number: ANSI counts red
 // before blue, the PC's attribute counts blue first.
 constexpr int16_t AnsiColourMap[8] = {TextColour::Black, TextColour::Red,     TextColour::Green, TextColour::Brown,
@@ -168,6 +178,17 @@ void ApplyStoredColours() {
       PutChar(ch);
       break;
   }
+}
+
+// Shows the plain glyphs from first on, up to the next character that is
+// not one or the end, in the stored colours in one stretch, as EmitChar
+// shows each; returns where they end.
+[[gnu::noinline]] const char* ShowGlyphRun(const char* first, const char* end) {
+  const char* glyphsEnd = first + 1;
+  while (glyphsEnd != end && PlainGlyphs.Contains(static_cast<uint8_t>(*glyphsEnd))) ++glyphsEnd;
+  ApplyStoredColours();
+  PutGlyphs({first, static_cast<size_t>(glyphsEnd - first)});
+  return glyphsEnd;
 }
 
 // Shows the characters of a sequence and the character that ended it as
@@ -447,16 +468,23 @@ void AnsiReset() {
 
 namespace {
 
-// The rules of AnsiFeed, on an open sequence whose length the caller
-// holds: AnsiFeedText keeps it in a register for the whole text, so that
-// collecting a digit builds no chain of stores and loads of the length.
-// What reads the sequence is handed its length, and the sequence is
-// closed when it returns.
-[[gnu::always_inline]] inline void FeedRules(uint8_t ch, uint8_t& length) {
+// The rules of AnsiFeed for the character at next, which they pass, on an
+// open sequence whose length the caller holds: AnsiFeedText keeps it in a
+// register for the whole text, so that collecting a digit builds no chain
+// of stores and loads of the length. What reads the sequence is handed its
+// length, and the sequence is closed when it returns. A glyph shown passes
+// the glyphs after it before end too, shown with it in one stretch, so
+// that the cursor and machine time stay in registers from one to the next.
+[[gnu::always_inline]] inline void FeedRules(const char*& next, const char* end, uint8_t& length) {
   PendingText& pending = Ansi.PendingSequence;
-  // 1. Outside a sequence every character but ESC is shown.
+  const auto ch = static_cast<uint8_t>(*next++);
+  // 1. Outside a sequence every character but ESC is shown; a glyph with
+  // the glyphs that follow it in one stretch.
   if (length == 0 && ch != kEsc) {
-    EmitChar(ch);
+    if (next != end && PlainGlyphs.Contains(ch) && PlainGlyphs.Contains(static_cast<uint8_t>(*next)))
+      next = ShowGlyphRun(next - 1, end);
+    else
+      EmitChar(ch);
     return;
   }
   // Most characters of an open sequence are digits and ';' after ESC[,
@@ -518,10 +546,15 @@ namespace {
 
 }  // namespace
 
-void AnsiFeed(uint8_t ch) { FeedRules(ch, Ansi.PendingSequence.length); }
+void AnsiFeed(uint8_t ch) {
+  const auto byte = static_cast<char>(ch);
+  const char* next = &byte;
+  FeedRules(next, &byte + 1, Ansi.PendingSequence.length);
+}
 
 void AnsiFeedText(std::string_view text) {
   uint8_t length = Ansi.PendingSequence.length;
-  for (char c : text) FeedRules(static_cast<uint8_t>(c), length);
+  const char* const end = text.data() + text.size();
+  for (const char* next = text.data(); next != end;) FeedRules(next, end, length);
   Ansi.PendingSequence.length = length;
 }

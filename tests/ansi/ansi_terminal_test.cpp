@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "artview/ansi/ansi_terminal.h"
+#include "pcservices/keyboard.h"
 #include "pcservices/machine_host.h"
+#include "pcservices/power_on.h"
 #include "pcservices/text_console.h"
 #include "pcservices/vga_services.h"
 #include "tests/support/test_machine.h"
@@ -544,6 +546,130 @@ TEST_F(AnsiTerminalTest, BellEndingASequenceShowsItThenSounds) {
   EXPECT_EQ(CursorColumn(), 4);
   ASSERT_EQ(EventsOf(host, MachineEventKind::ToneOn).size(), 1u);
   EXPECT_EQ(EventsOf(host, MachineEventKind::ToneOn)[0].value, 2000);
+}
+
+
+// ---------------------------------------------------------------------------
+// AnsiFeedText: a whole text as AnsiFeed feeds it byte by byte
+
+// A host that takes control every 37 microseconds of machine time, so that
+// syncs fall inside the stretches of glyphs, and presses Ctrl-Break at one
+// of its syncs.
+class PacingHost final : public MachineHost {
+ public:
+  static constexpr int64_t kSyncEveryNs = 37'000;
+
+  explicit PacingHost(int breakAtSync) : breakAtSync_(breakAtSync) {}
+  void Sync(SyncReason) override {
+    ++syncs;
+    if (syncs == breakAtSync_) PushCtrlBreak();
+    SetNextSyncTimeNs(MachineTimeNs() + kSyncEveryNs);
+  }
+  void Event(const MachineEvent&) override {}
+  [[noreturn]] void EndProgram(int exitCode) override { throw ProgramEnded{exitCode}; }
+
+  int syncs = 0;
+
+ private:
+  int breakAtSync_;
+};
+
+// All that a text fed leaves behind.
+struct FedText {
+  Screen screen;
+  int column, row;
+  int64_t timeNs;
+  int syncs;
+  int exitCode;  // -1: the program went on
+  std::string pending;
+  std::vector<int> state;
+
+  bool operator==(const FedText&) const = default;
+};
+
+// Feeds opening byte by byte, then text whole or byte by byte, on a fresh
+// machine paced by a PacingHost.
+FedText FeedOnPacedMachine(std::string_view opening, std::string_view text, bool whole, int breakAtSync) {
+  PacingHost pacing(breakAtSync);
+  PowerOn(&pacing, 1.0);
+  AnsiReset();
+  SetNextSyncTimeNs(PacingHost::kSyncEveryNs);
+  FedText fed{};
+  fed.exitCode = -1;
+  try {
+    Feed(opening);
+    if (whole)
+      AnsiFeedText(text);
+    else
+      Feed(text);
+  } catch (const ProgramEnded& ended) {
+    fed.exitCode = ended.exitCode;
+  }
+  fed.screen = CurrentScreen();
+  fed.column = CursorColumn();
+  fed.row = CursorRow();
+  fed.timeNs = MachineTimeNs();
+  fed.syncs = pacing.syncs;
+  const AnsiState& s = AnsiTerminalState();
+  fed.pending = std::string(s.PendingSequence.View());
+  fed.state = {s.SavedRow,  s.SavedColumn, s.StoredForeground, s.StoredBackground, s.AttributesChanged, s.BoldOn,
+               s.BlinkOn,   s.ReverseOn,   s.LastParameter,    s.TargetColumn,     s.TargetRow,         CurrentAttribute()};
+  return fed;
+}
+
+// Art of every kind in one text: colour changes, stretches of glyphs of
+// every length up to more than a row, cursor moves, the characters the
+// interpreter carries out, malformed sequences; long enough to scroll and
+// to cross many syncs.
+std::string MixedArt() {
+  std::string art;
+  for (int i = 0; i < 600; ++i) {
+    art += "\x1b[0;" + std::to_string(i % 2) + ";3" + std::to_string(i % 8) + ";4" + std::to_string(i / 8 % 8) + "m";
+    art += std::string(static_cast<size_t>(i * 7 % 97), static_cast<char>(i % 2 ? 0xDB : 'a' + i % 26));
+    if (i % 5 == 0) art += "\r\n";
+    if (i % 7 == 0) art += "\x1b[" + std::to_string(i % 11) + "C";
+    if (i % 11 == 0) art += std::string("\t\x01\xFF\x00", 4) + "\x1b[2D\b";
+    if (i % 13 == 0) art += "\x1b[1x\x1b[123m\x1b\x1b[[q\x1bZ";
+    if (i % 17 == 0) art += "\x1b[s\x1b[" + std::to_string(i % 30) + ";" + std::to_string(i % 90) + "H\x1b[K\x1b[u";
+    if (i % 19 == 0) art += "\x1b[5;7m\x0B" + std::string(3, 'z') + "\x1b[2J";
+  }
+  return art;
+}
+
+TEST_F(AnsiTerminalTest, AnsiFeedTextLeavesAllAsAnsiFeedDoes) {
+  const std::string art = MixedArt();
+  struct Case {
+    const char* name;
+    std::string opening;  // fed byte by byte first
+    std::string text;
+    int breakAtSync;  // 0: none
+  };
+  const std::vector<Case> cases = {
+      {"mixed art", "", art, 0},
+      {"Ctrl-Break early", "", art, 3},
+      {"Ctrl-Break late", "", art, 150},
+      {"a sequence open before the text", "ab\x1b[1;3", "6mCD" + art, 0},
+      {"ESC alone at the end", "", "xyz\x1b", 0},
+      {"glyphs alone", "", std::string(3000, 'g'), 0},
+      {"a glyph before a control", "", "a\r\nb\tc\bd\x0B", 0},
+      {"empty", "\x1b[", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FedText byteByByte = FeedOnPacedMachine(c.opening, c.text, false, c.breakAtSync);
+    const FedText whole = FeedOnPacedMachine(c.opening, c.text, true, c.breakAtSync);
+    EXPECT_TRUE(whole == byteByByte) << "column " << whole.column << " vs " << byteByByte.column << ", row "
+                                     << whole.row << " vs " << byteByByte.row << ", time " << whole.timeNs << " vs "
+                                     << byteByByte.timeNs << ", syncs " << whole.syncs << " vs " << byteByByte.syncs
+                                     << ", exit " << whole.exitCode << " vs " << byteByByte.exitCode << ", pending ["
+                                     << Printable(whole.pending) << "] vs [" << Printable(byteByByte.pending) << "]"
+                                     << (whole.screen == byteByByte.screen ? "" : ", the screens differ")
+                                     << (whole.state == byteByByte.state ? "" : ", the states differ");
+    if (c.breakAtSync != 0) EXPECT_EQ(byteByByte.exitCode, 255) << "the break ends the program on the way";
+    else EXPECT_EQ(byteByByte.exitCode, -1);
+  }
+  EXPECT_GT(FeedOnPacedMachine("", art, true, 0).syncs, 200) << "syncs fall all through the art";
+  InstallMachineHost(&host);
 }
 
 }  // namespace
