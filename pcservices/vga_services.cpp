@@ -349,15 +349,22 @@ void FillTextCells(size_t offset, uint8_t character, uint8_t attribute, size_t c
   const size_t room = offset + 1 < kTextCellsSize ? (kTextCellsSize - offset) / 2 : 0;
   const size_t written = std::min(cells, room);
   // Each cell is charged as it is written, so that a sync falling due on
-  // the way shows the cells written so far; with none due, one charge.
+  // the way shows the cells written so far; with none due, one charge
+  // after a loop that only copies the cell, which the compiler makes a
+  // few wide stores of one pattern (with the charge's test inside, it
+  // built the pattern again on the stack at every step).
   const int64_t costNs = static_cast<int64_t>(written) * kTextCellCostNs;
-  const bool chargedAtOnce = ChargesStayInline(costNs);
+  if (ChargesStayInline(costNs)) {
+    const uint8_t cell[2] = {character, attribute};
+    for (size_t i = 0, at = offset; i < written; ++i, at += 2) std::memcpy(Vga.TextCells + at, cell, 2);
+    ChargeCost(costNs);
+    return;
+  }
   for (size_t i = 0, at = offset; i < written; ++i, at += 2) {
     Vga.TextCells[at] = character;
     Vga.TextCells[at + 1] = attribute;
-    if (!chargedAtOnce) ChargeCost(kTextCellCostNs);
+    ChargeCost(kTextCellCostNs);
   }
-  if (chargedAtOnce) ChargeCost(costNs);
 }
 
 void StoreTextCell(size_t offset, uint8_t character, uint8_t attribute) {
