@@ -72,9 +72,8 @@ constexpr bool ParameterCharactersPassRulesTwoToSix() {
 }
 static_assert(ParameterCharactersPassRulesTwoToSix());
 
-// The characters shown as they are, outside a sequence: all but ESC, the
-// control characters that EmitChar carries out (7 to 13) and, as every
-// set here, nothing else.
+// The characters that rule 1 shows as they are: all but ESC and the
+// control characters that EmitChar carries out (7 to 13).
 constexpr CharacterSet MakeGlyphSet() {
   CharacterSet set;
   for (int ch = 0; ch < 256; ++ch) set.members[ch] = ch != kEsc && (ch < 7 || ch > 13);
