@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the ANSI interpreter and checks, after every
 // byte, what must hold between two calls whatever the input: the open
 // sequence is short and well formed, the cursor is on the screen and the
-// console window is the whole screen.
+// console window is the whole screen. Then feeds them again as text, in
+// two parts, and checks that they leave all as byte by byte did.
 //
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DARTPACK_FUZZERS=ON -DARTPACK_SANITIZE=ON -DARTPACK_BENCHMARKS=OFF
 //   cmake --build build-fuzz -j8 --target ansi_feed_fuzzer
@@ -11,11 +12,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "artview/ansi/ansi_terminal.h"
 #include "pcservices/power_on.h"
+#include "pcservices/machine_host.h"
 #include "pcservices/text_console.h"
+#include "pcservices/vga_services.h"
 
 namespace {
 
@@ -28,6 +33,19 @@ bool PendingSequenceWellFormed(std::string_view pending) {
   for (char c : pending.substr(2))
     if (!IsParameterChar(c)) return false;
   return true;
+}
+
+// All that the interpreter and the screen hold after a feed.
+std::string Leftovers() {
+  const AnsiState& s = AnsiTerminalState();
+  std::string all(reinterpret_cast<const char*>(TextCells()), kTextScreenBytes);
+  all += s.PendingSequence.View();
+  const int64_t numbers[] = {s.SavedRow,        s.SavedColumn,       s.StoredForeground, s.StoredBackground,
+                             s.AttributesChanged, s.BoldOn,          s.BlinkOn,          s.ReverseOn,
+                             s.LastParameter,   s.TargetColumn,      s.TargetRow,        CurrentAttribute(),
+                             CursorColumn(),    CursorRow(),         MachineTimeNs()};
+  for (int64_t number : numbers) all += "|" + std::to_string(number);
+  return all;
 }
 
 void Fail(const char* what, size_t at) {
@@ -55,5 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         state.StoredBackground > 31)
       Fail("stored colours out of range", i);
   }
+  const std::string byteByByte = Leftovers();
+  PowerOn(&nobody, 0);
+  AnsiReset();
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const size_t split = size == 0 ? 0 : data[0] % (size + 1);
+  AnsiFeedText(text.substr(0, split));
+  AnsiFeedText(text.substr(split));
+  if (Leftovers() != byteByByte) Fail("the text fed whole leaves other than byte by byte", size);
   return 0;
 }
