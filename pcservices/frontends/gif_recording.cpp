@@ -1,6 +1,7 @@
 #include "pcservices/frontends/gif_recording.h"
 
 #include <gif_lib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -41,7 +43,50 @@ Rect Intersection(Rect a, Rect b) {
 }
 
 using Changes = PictureChanges;
-using Bytes = std::vector<uint8_t>;
+// Memory new to the process comes slowly from some hosts, a page at a
+// time as it is first written, a third of a millisecond for the 288 KB of
+// a text picture: a large buffer is taken with its pages made at once,
+// which costs a third less. And as every buffer is written whole before it
+// is read, one that grows is not cleared first.
+template <typename T>
+struct PreparedAllocator {
+  using value_type = T;
+  static constexpr size_t kLargeBytes = 128 * 1024;
+  PreparedAllocator() = default;
+  template <typename U>
+  PreparedAllocator(const PreparedAllocator<U>&) {}
+  T* allocate(size_t count) {
+    const size_t bytes = count * sizeof(T);
+#ifdef MAP_POPULATE
+    if (bytes >= kLargeBytes) {
+      void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      if (memory == MAP_FAILED) throw std::bad_alloc();
+      return static_cast<T*>(memory);
+    }
+#endif
+    return static_cast<T*>(::operator new(bytes));
+  }
+  void deallocate(T* memory, size_t count) {
+#ifdef MAP_POPULATE
+    if (count * sizeof(T) >= kLargeBytes) {
+      munmap(memory, count * sizeof(T));
+      return;
+    }
+#endif
+    ::operator delete(memory);
+  }
+  template <typename U>
+  void construct(U* at) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const PreparedAllocator<U>&) const { return true; }
+};
+using Bytes = std::vector<uint8_t, PreparedAllocator<uint8_t>>;
 
 // Calls f(y, left, right) for each pixel row of the changes within a
 // picture of the height.
@@ -395,29 +440,23 @@ int TableSizeFor(int count) {
 // is written before it is read, and those of a compressed image are given
 // back for the next ones: memory new to the process costs more than
 // writing it, a large frame's a third of a millisecond.
-struct ImageBytes {
-  std::unique_ptr<GifByteType[]> bytes;
-  size_t size = 0, capacity = 0;
-};
+using ImageBytes = Bytes;
 
 class SpareImageBytes {
  public:
   // Bytes for count pixels, given back ones where they are large enough.
   GifByteType* Fit(ImageBytes& image, size_t count) {
-    if (image.capacity < count) {
+    if (image.capacity() < count) {
       const std::lock_guard<std::mutex> hold(lock_);
-      const auto large = std::find_if(spare_.begin(), spare_.end(), [&](const ImageBytes& b) { return b.capacity >= count; });
+      const auto large =
+          std::find_if(spare_.begin(), spare_.end(), [&](const ImageBytes& b) { return b.capacity() >= count; });
       if (large != spare_.end()) {
         image = std::move(*large);
         spare_.erase(large);
       }
     }
-    if (image.capacity < count) {
-      image.bytes = std::make_unique_for_overwrite<GifByteType[]>(count);
-      image.capacity = count;
-    }
-    image.size = count;
-    return image.bytes.get();
+    image.resize(count);
+    return image.data();
   }
   void GiveBack(ImageBytes&& image) {
     const std::lock_guard<std::mutex> hold(lock_);
@@ -494,7 +533,7 @@ std::string CompressApart(GifFileType* gif, ImageToCompress& image, ImageSink& s
   const Rect& rect = image.rect;
   bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) != GIF_ERROR &&
             EGifPutImageDesc(gif, rect.x, rect.y, rect.width, rect.height, false, image.ownTable) != GIF_ERROR;
-  GifByteType* line = image.pixels.bytes.get();
+  GifByteType* line = image.pixels.data();
   for (int y = 0; ok && y < rect.height; ++y, line += rect.width)
     ok = EGifPutLine(gif, line, rect.width) != GIF_ERROR;
   sink.keeping = false;
@@ -777,7 +816,7 @@ bool WriteImage(GifOutput& out, const Screen& target, Rect rect, bool anyTranspa
   if (transparent != NO_TRANSPARENT_COLOR) written[kTransparentMark] = static_cast<GifByteType>(transparent);
 
   GifByteType* bytes = out.spareBytes->Fit(out.bytes, static_cast<size_t>(rect.width) * rect.height);
-  for (size_t i = 0; i < out.bytes.size; ++i) bytes[i] = written[out.indices[i]];
+  for (size_t i = 0; i < out.bytes.size(); ++i) bytes[i] = written[out.indices[i]];
   return PutImage(out, target, rect, transparent, delay, ownTable, exact);
 }
 
