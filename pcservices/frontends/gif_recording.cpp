@@ -346,8 +346,12 @@ void Compose(const Given& picture, int width, int height, Screen& screen) {
   const auto black = std::find(palette.colours.begin(), palette.colours.begin() + palette.count, 0u);
   int surround = static_cast<int>(black - palette.colours.begin());
   if (surround == palette.count) {
-    if (palette.count < kMostColours) palette.colours[static_cast<size_t>(palette.count++)] = 0;
-    else surround = 0, screen.surroundApart = true;
+    if (palette.count < kMostColours) {
+      palette.colours[static_cast<size_t>(palette.count++)] = 0;
+    } else {
+      surround = 0;
+      screen.surroundApart = true;
+    }
   }
   screen.pixels.assign(size, static_cast<uint8_t>(surround));
   const Rect& placed = screen.placed;
@@ -436,10 +440,7 @@ int TableSizeFor(int count) {
 // apart, side by side, each by an encoder of its own, and their bytes are
 // written in their order.
 //
-// An image's bytes are taken without being cleared, as every one of them
-// is written before it is read, and those of a compressed image are given
-// back for the next ones: memory new to the process costs more than
-// writing it, a large frame's a third of a millisecond.
+// The bytes of a compressed image are given back for the next images.
 using ImageBytes = Bytes;
 
 class SpareImageBytes {
@@ -985,24 +986,15 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
 }
 
 // Whether the first frame's colours fit a table, collected in
-// out.frameColours in the order they come.
+// out.frameColours in the order they come: for a first picture whose
+// palette does not hold its surround, as any other's palette is the
+// file's table.
 bool FirstColoursFit(GifOutput& out, const Screen& target, Rect rect) {
   out.frameColours.Clear();
-  // Places in a palette are as many as their colours.
-  std::array<bool, kMostColours> seen{};
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
-    if (target.surroundApart) {
-      ColoursOfRow(target, out.width, y, rect.x, rect.x + rect.width, out.rows.second.data());
-      for (int x = rect.x; x < rect.x + rect.width; ++x)
-        if (out.frameColours.IndexOf(out.rows.second[static_cast<size_t>(x)]) < 0) return false;
-      continue;
-    }
-    const uint8_t* wanted = &target.pixels[static_cast<size_t>(y) * out.width + rect.x];
-    for (int x = 0; x < rect.width; ++x) {
-      if (seen[wanted[x]]) continue;
-      seen[wanted[x]] = true;
-      out.frameColours.IndexOf(target.palette.colours[wanted[x]]);
-    }
+    ColoursOfRow(target, out.width, y, rect.x, rect.x + rect.width, out.rows.second.data());
+    for (int x = rect.x; x < rect.x + rect.width; ++x)
+      if (out.frameColours.IndexOf(out.rows.second[static_cast<size_t>(x)]) < 0) return false;
   }
   return true;
 }
@@ -1019,6 +1011,9 @@ bool EncodeFrame(GifOutput& out, const Screen& target, int delay, const Changes&
   bool anyTransparent = false;
   out.exact = false;
   bool written = false;
+  // The file begins with the first picture's palette as its table, or,
+  // when that does not hold the surround, the first frame's colours where
+  // they fit one (else the frame brings the table, as its part is written).
   if (out.gif == nullptr && !target.surroundApart &&
       !BeginFile(out, std::vector<uint32_t>(target.palette.colours.begin(),
                                             target.palette.colours.begin() + target.palette.count)))

@@ -18,8 +18,8 @@ namespace {
 // only there.
 bool SameScreen(const VgaSnapshot& a, const VgaSnapshot& b) {
   static_assert(sizeof(TextCell) == 2, "cells are compared as bytes");
-  return a.mode == b.mode && std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0 && a.dac == b.dac && a.cursor.x == b.cursor.x &&
-         a.cursor.y == b.cursor.y && a.cursorShown == b.cursorShown && a.cursorStartLine == b.cursorStartLine &&
+  return a.mode == b.mode && std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0 && a.dac == b.dac &&
+         a.cursor.x == b.cursor.x && a.cursor.y == b.cursor.y && a.cursorShown == b.cursorShown && a.cursorStartLine == b.cursorStartLine &&
          a.cursorEndLine == b.cursorEndLine && a.blinkEnabled == b.blinkEnabled && (a.mode != kVideoMode13h || a.frameBuffer == b.frameBuffer);
 }
 
