@@ -817,33 +817,67 @@ class Desktop {
  public:
   explicit Desktop(const std::string& screen) : display_(screen) {
     if (display_.name().empty()) return;
-    manager_ = fork();
-    if (manager_ == 0) {
-      int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, 1);
-      dup2(quiet, 2);
-      setenv("DISPLAY", display_.name().c_str(), 1);
-      execlp("evilwm", "evilwm", static_cast<char*>(nullptr));
-      _exit(127);
-    }
     // The manager is in charge once it says what it supports: a program
     // started before then finds no manager, and SDL handles its window as
-    // if there were none.
+    // if there were none. A manager that ended on its way up (seen on a
+    // loaded machine) is started again.
     const auto deadline = Clock::now() + kPatience;
-    while (Clock::now() < deadline && OnX(name(), "xdotool get_num_desktops >/dev/null 2>&1 && echo up").empty())
+    auto startedAt = Clock::now() - std::chrono::seconds(1);
+    while (Clock::now() < deadline) {
+      if (manager_ > 0 && waitpid(manager_, nullptr, WNOHANG) == manager_) manager_ = -1;
+      if (manager_ <= 0 && Clock::now() - startedAt >= std::chrono::seconds(1)) {
+        StartManager();
+        startedAt = Clock::now();
+      }
+      if (!OnX(name(), "xdotool get_num_desktops >/dev/null 2>&1 && echo up").empty()) {
+        managed_ = true;
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   ~Desktop() {
     if (manager_ > 0) {
       kill(manager_, SIGTERM);
       waitpid(manager_, nullptr, 0);
     }
+    if (!managerLog_.empty()) unlink(managerLog_.c_str());
   }
   const std::string& name() const { return display_.name(); }
+  bool managed() const { return managed_; }
+  // For a failure's report: how often the manager was started, and what it said.
+  std::string managerReport() const {
+    return "started " + std::to_string(starts_) + " times, saying: " + ReadFileBytes(managerLog_).substr(0, 400);
+  }
 
  private:
+  void StartManager() {
+    if (managerLog_.empty()) {
+      char path[] = "/tmp/desktop-manager-XXXXXX";
+      const int log = mkstemp(path);
+      if (log >= 0) {
+        close(log);
+        managerLog_ = path;
+      }
+    }
+    ++starts_;
+    manager_ = fork();
+    if (manager_ == 0) {
+      int quiet = open("/dev/null", O_WRONLY);
+      int log = open(managerLog_.c_str(), O_WRONLY | O_APPEND);
+      dup2(quiet, 1);
+      dup2(log >= 0 ? log : quiet, 2);
+      setenv("DISPLAY", display_.name().c_str(), 1);
+      execlp("evilwm", "evilwm", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
   VirtualDisplay display_;
   pid_t manager_ = -1;
+  bool managed_ = false;
+  int starts_ = 0;
+  std::string managerLog_;
 };
 
 // The probe's screen has a blue first cell on row 2.
@@ -887,6 +921,7 @@ TEST(WindowOnTheScreen, OpensAtTheLargestWholeScaleThatFits) {
     SCOPED_TRACE(c.name);
     Desktop desktop(c.screen);
     ASSERT_FALSE(desktop.name().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(desktop.managed()) << "the window manager did not come up: " << desktop.managerReport();
     ScratchFolder folder;
     RunningProgram probe({WINDOW_PROBE_PATH, {"text"}, folder.path(),
                           {{"DISPLAY", desktop.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"},
