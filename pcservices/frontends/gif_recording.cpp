@@ -748,9 +748,25 @@ Rect ChangedRect(GifOutput& out, const Screen& target, const Changes& within) {
   });
 }
 
+// In a frame in the file's table, pixels the file shows already are left
+// transparent a stretch at a time: single ones, where a new picture covers
+// an old one, as a text screen drawn over another, would cut the new
+// picture's runs into a pattern of the old one, which costs the compressor
+// time and the file bytes (a third more for a piece drawn in slow display);
+// a stretch unchanged saves both.
+constexpr int kShownStretch = 64;
+
+// Whether the stretch from x is whole within to and shown already.
+template <typename Pixel>
+bool StretchShown(const Pixel* wanted, const Pixel* shown, int x, int to) {
+  return x + kShownStretch <= to && std::memcmp(wanted + x, shown + x, sizeof(Pixel) * kShownStretch) == 0;
+}
+
 // The rectangle's pixels as indices into out.frameColours, pixels the file
 // already shows as kTransparentMark when transparency is used; false when
-// they need more than 256 entries.
+// they need more than 256 entries. These frames bring a palette of their
+// own, as in a fade, where most pixels keep their place while the colours
+// move: there each pixel shown already is worth leaving out.
 bool CollectIndices(GifOutput& out, const Screen& target, Rect rect, bool transparency, bool& anyTransparent) {
   out.frameColours.Clear();
   out.indices.resize(static_cast<size_t>(rect.width) * rect.height);
@@ -881,22 +897,6 @@ bool PutImage(GifOutput& out, const Screen& target, Rect rect, int transparent, 
   return out.why.empty();
 }
 
-// Eight places as the entries of an image: a place the file shows there
-// already as the spare entry, any other as itself. Whether any was shown.
-bool PlacesOrSpare(const uint8_t* wanted, const uint8_t* shown, GifByteType spare, GifByteType* bytes) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kOnes = 0x0101010101010101ull;
-  uint64_t want, have;
-  std::memcpy(&want, wanted, 8);
-  std::memcpy(&have, shown, 8);
-  // The top bit of each byte that is alike in both, then the whole byte.
-  const uint64_t differ = want ^ have;
-  const uint64_t alikeTop = ~(((differ & kLow7) + kLow7) | differ | kLow7);
-  const uint64_t alike = (alikeTop >> 7) * 0xFF;
-  const uint64_t result = (want & ~alike) | (spare * kOnes & alike);
-  std::memcpy(bytes, &result, 8);
-  return alike != 0;
-}
-
 // The most common frame, in one pass: every colour of the rectangle in the
 // file's table, which has a spare entry beyond its colours for the pixels
 // the file shows already. Ok when written so; false with nothing written
@@ -909,7 +909,7 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
   // Where the canvas shows nothing yet or holds places in the target's
   // palette, each place's entry in the file's table is looked up once;
   // where every place has its own number for its entry, as in a text
-  // recording, the places are the entries, taken eight at a time.
+  // recording, the places are the entries, copied as they are.
   const bool nothingShown = out.canvas.form == Canvas::Form::Nothing && !target.surroundApart;
   const bool inOnePalette = InOnePalette(out.canvas, target);
   std::array<GifByteType, kMostColours> entryOf{};
@@ -944,14 +944,16 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
         continue;
       }
       const uint8_t* shown = &out.canvas.places[rowStart];
-      int x = from;
-      if (placesAreEntries)
-        for (; x + 8 <= to; x += 8)
-          anyTransparent = PlacesOrSpare(wanted + x, shown + x, static_cast<GifByteType>(spare), byte + x) || anyTransparent;
-      for (; x < to; ++x) {
-        const bool shownAlready = wanted[x] == shown[x];
-        anyTransparent = anyTransparent || shownAlready;
-        byte[x] = shownAlready ? static_cast<GifByteType>(spare) : entryOf[wanted[x]];
+      for (int x = from; x < to; x += kShownStretch) {
+        const int end = std::min(x + kShownStretch, to);
+        if (StretchShown(wanted, shown, x, to)) {
+          std::memset(byte + x, spare, kShownStretch);
+          anyTransparent = true;
+        } else if (placesAreEntries) {
+          std::copy(wanted + x, wanted + end, byte + x);
+        } else {
+          for (int i = x; i < end; ++i) byte[i] = entryOf[wanted[i]];
+        }
       }
       continue;
     }
@@ -960,11 +962,14 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
     const uint32_t* wanted = out.rows.second.data() + rect.x;
     const uint32_t* shown = out.rows.first.data() + rect.x;
     for (int x = from; x < to; ++x) {
-      const uint32_t colour = wanted[x];
-      if (colour == shown[x]) {
-        byte[x] = static_cast<GifByteType>(spare);
+      if ((x - from) % kShownStretch == 0 && StretchShown(wanted, shown, x, to)) {
+        std::memset(byte + x, spare, kShownStretch);
         anyTransparent = true;
-      } else if (colour == lastColour) {
+        x += kShownStretch - 1;
+        continue;
+      }
+      const uint32_t colour = wanted[x];
+      if (colour == lastColour) {
         byte[x] = lastIndex;
       } else if (colour == otherColour) {
         std::swap(lastColour, otherColour);
