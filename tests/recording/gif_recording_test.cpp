@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -397,6 +398,88 @@ TEST_F(GifRecordingTest, AFullPaletteNextToTheBlackSurround) {
 // look: cells written now and then, some written back, the cursor
 // blinking, frames with no change, a palette change, a mode 0x13
 // interlude.
+// What the file shows already is left out of a frame in stretches of 64
+// pixels; every pixel of the screens must still come out as drawn: a
+// screen drawn over another, a change in every stretch of some rows, a
+// stretch that differs in its last pixel alone (in a frame from the
+// screen's left edge, the eighth cell begins at pixel 63), a change in the part of a row past its last whole stretch, the
+// same after a colour of the text palette moved (the frames then compared
+// by colour), and the first screen again.
+TEST_F(GifRecordingTest, ScreensDrawnOverOthersComeOutWhole) {
+  const std::string path = PathOf("over.gif");
+  GifRecording recording;
+  std::string error;
+  ASSERT_TRUE(recording.Start(path, 0, error)) << error;
+  HideHardwareCursor();
+  auto fill = [](char first, uint8_t attribute) {
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column)
+        WriteTextCell(column, row, static_cast<uint8_t>(first + (row * 7 + column) % 26), attribute);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> draw;
+  };
+  const std::vector<Step> steps = {
+      {"a first screen", [&] { fill('a', 0x1E); }},
+      {"another drawn over it", [&] { fill('A', 0x07); }},
+      {"a cell in every stretch of rows 3 to 6",
+       [] {
+         for (int row = 3; row <= 6; ++row)
+           for (int column = 1; column <= 80; column += 7) WriteTextCell(column, row, '#', 0x4F);
+       }},
+      {"the last cell of a row, past its last whole stretch", [] { WriteTextCell(80, 12, '@', 0x2A); }},
+      {"a stretch that differs in its last pixel",
+       [] {
+         WriteTextCell(1, 9, ' ', 0x40);  // the frame's left edge
+         WriteTextCell(8, 10, ' ', 0x40);
+       }},
+      {"a text colour moved", [] { WriteDac(kTextColourDacIndex[0x7], 20, 40, 60); }},
+      {"the same in the moved colours",
+       [] {
+         WriteTextCell(1, 14, ' ', 0x50);
+         WriteTextCell(8, 15, ' ', 0x50);
+       }},
+      {"cells drawn in the moved colours", [] {
+         for (int column = 30; column <= 80; ++column) WriteTextCell(column, 20, '=', 0x17);
+       }},
+      {"the first screen again", [&] { fill('a', 0x1E); }},
+  };
+  // Given as the recorder of a run gives them, places in the VGA's colours
+  // with the cells drawn again, and as pictures of colours.
+  GifRecording asColours;
+  ASSERT_TRUE(asColours.Start(PathOf("over-colours.gif"), 0, error)) << error;
+  std::vector<Picture> given;
+  VgaSnapshot before, now;
+  IndexedPicture places;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const int64_t frame = static_cast<int64_t>(i) * 3;
+    steps[i].draw();
+    TakeVgaSnapshot(now);
+    if (i == 0) {
+      RenderSnapshot(now, frame, RenderOptions{}, places);
+      recording.Show(frame, places, PictureColoursOf(now));
+    } else {
+      const PictureChanges changes = RenderSnapshotChanges(now, frame, before, frame - 3, RenderOptions{}, places);
+      recording.Show(frame, places, PictureColoursOf(now), changes);
+    }
+    before = now;
+    given.push_back(Render(frame));
+    asColours.Show(frame, given.back());
+  }
+  const int64_t endNs = FrameStartNs(static_cast<int64_t>(steps.size()) * 3);
+  ASSERT_TRUE(recording.Finish(endNs, error)) << error;
+  ASSERT_TRUE(asColours.Finish(endNs, error)) << error;
+  for (const std::string& file : {path, PathOf("over-colours.gif")}) {
+    SCOPED_TRACE(file);
+    DecodedGif gif = DecodeGif(file);
+    ASSERT_EQ(gif.error, "");
+    ASSERT_EQ(gif.frames.size(), given.size());
+    for (size_t i = 0; i < given.size(); ++i)
+      EXPECT_EQ(FirstDifference(gif.frames[i].shown, given[i]), "") << steps[i].what;
+  }
+}
+
 TEST_F(GifRecordingTest, PicturesGivenWithTheirChangesMakeTheSameFileAsWholePictures) {
   GifRecording withBoxes, whole;
   std::string error;
