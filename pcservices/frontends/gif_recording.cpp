@@ -445,23 +445,33 @@ using ImageBytes = Bytes;
 
 class SpareImageBytes {
  public:
-  // Bytes for count pixels, given back ones where they are large enough.
+  // Bytes for count pixels: the smallest of those given back that is large
+  // enough, so that a small image leaves a whole screen's bytes to the next
+  // whole screen, rather than holding them while it waits for its batch.
   GifByteType* Fit(ImageBytes& image, size_t count) {
     if (image.capacity() < count) {
       const std::lock_guard<std::mutex> hold(lock_);
-      const auto large =
-          std::find_if(spare_.begin(), spare_.end(), [&](const ImageBytes& b) { return b.capacity() >= count; });
-      if (large != spare_.end()) {
-        image = std::move(*large);
-        spare_.erase(large);
+      auto best = spare_.end();
+      for (auto b = spare_.begin(); b != spare_.end(); ++b)
+        if (b->capacity() >= count && (best == spare_.end() || b->capacity() < best->capacity())) best = b;
+      if (best != spare_.end()) {
+        image = std::move(*best);
+        spare_.erase(best);
       }
     }
     image.resize(count);
     return image.data();
   }
+  // The largest ones are kept: those of a whole screen come back last, after
+  // the small images compressed meanwhile.
   void GiveBack(ImageBytes&& image) {
     const std::lock_guard<std::mutex> hold(lock_);
-    if (!closed_ && spare_.size() < kMostSpare) spare_.push_back(std::move(image));
+    if (closed_) return;
+    if (spare_.size() < kMostSpare) return spare_.push_back(std::move(image));
+    const auto smallest = std::min_element(spare_.begin(), spare_.end(), [](const ImageBytes& a, const ImageBytes& b) {
+      return a.capacity() < b.capacity();
+    });
+    if (smallest->capacity() < image.capacity()) *smallest = std::move(image);
   }
   // Lets the bytes given back go, and those given from now on.
   void Close() {
