@@ -69,7 +69,11 @@ void WorkThreads::EndWhenDone() {
   jobWaiting_.notify_all();
 }
 
-int WorkThreads::HostCores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+// Asked once: the host answers from a file each time.
+int WorkThreads::HostCores() {
+  static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return cores;
+}
 
 void WorkThreads::Work() {
   std::unique_lock<std::mutex> hold(lock_);
