@@ -948,15 +948,10 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
     }
     if (nothingShown || inOnePalette) {
       const uint8_t* wanted = &target.pixels[rowStart];
-      if (nothingShown) {
-        if (placesAreEntries) std::copy(wanted + from, wanted + to, byte + from);
-        else for (int x = from; x < to; ++x) byte[x] = entryOf[wanted[x]];
-        continue;
-      }
-      const uint8_t* shown = &out.canvas.places[rowStart];
+      const uint8_t* shown = nothingShown ? nullptr : &out.canvas.places[rowStart];
       for (int x = from; x < to; x += kShownStretch) {
         const int end = std::min(x + kShownStretch, to);
-        if (StretchShown(wanted, shown, x, to)) {
+        if (shown != nullptr && StretchShown(wanted, shown, x, to)) {
           std::memset(byte + x, spare, kShownStretch);
           anyTransparent = true;
         } else if (placesAreEntries) {
@@ -971,28 +966,29 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
     ColoursOfRow(out.canvas, out.width, y, rect.x + from, rect.x + to, out.rows.first.data());
     const uint32_t* wanted = out.rows.second.data() + rect.x;
     const uint32_t* shown = out.rows.first.data() + rect.x;
-    for (int x = from; x < to; ++x) {
-      if ((x - from) % kShownStretch == 0 && StretchShown(wanted, shown, x, to)) {
+    for (int x = from; x < to; x += kShownStretch) {
+      if (StretchShown(wanted, shown, x, to)) {
         std::memset(byte + x, spare, kShownStretch);
         anyTransparent = true;
-        x += kShownStretch - 1;
         continue;
       }
-      const uint32_t colour = wanted[x];
-      if (colour == lastColour) {
-        byte[x] = lastIndex;
-      } else if (colour == otherColour) {
-        std::swap(lastColour, otherColour);
-        std::swap(lastIndex, otherIndex);
-        byte[x] = lastIndex;
-      } else {
-        const int found = out.fileColours.Find(colour);
-        if (found < 0) return false;
-        otherColour = lastColour;
-        otherIndex = lastIndex;
-        lastColour = colour;
-        lastIndex = static_cast<GifByteType>(found);
-        byte[x] = lastIndex;
+      for (int i = x; i < std::min(x + kShownStretch, to); ++i) {
+        const uint32_t colour = wanted[i];
+        if (colour == lastColour) {
+          byte[i] = lastIndex;
+        } else if (colour == otherColour) {
+          std::swap(lastColour, otherColour);
+          std::swap(lastIndex, otherIndex);
+          byte[i] = lastIndex;
+        } else {
+          const int found = out.fileColours.Find(colour);
+          if (found < 0) return false;
+          otherColour = lastColour;
+          otherIndex = lastIndex;
+          lastColour = colour;
+          lastIndex = static_cast<GifByteType>(found);
+          byte[i] = lastIndex;
+        }
       }
     }
   }
