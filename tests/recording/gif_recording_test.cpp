@@ -393,18 +393,14 @@ TEST_F(GifRecordingTest, AFullPaletteNextToTheBlackSurround) {
   }
 }
 
-// Pictures of places given with what changed make the same frames as the
-// same pictures given whole in colours, each of the same box, delay and
-// look: cells written now and then, some written back, the cursor
-// blinking, frames with no change, a palette change, a mode 0x13
-// interlude.
 // What the file shows already is left out of a frame in stretches of 64
 // pixels; every pixel of the screens must still come out as drawn: a
 // screen drawn over another, a change in every stretch of some rows, a
 // stretch that differs in its last pixel alone (in a frame from the
-// screen's left edge, the eighth cell begins at pixel 63), a change in the part of a row past its last whole stretch, the
-// same after a colour of the text palette moved (the frames then compared
-// by colour), and the first screen again.
+// screen's left edge, the eighth cell begins at pixel 63), a change in the
+// part of a row past its last whole stretch, the same after a colour of
+// the text palette moved (the frames then compared by colour), and the
+// first screen again.
 TEST_F(GifRecordingTest, ScreensDrawnOverOthersComeOutWhole) {
   const std::string path = PathOf("over.gif");
   GifRecording recording;
@@ -480,6 +476,11 @@ TEST_F(GifRecordingTest, ScreensDrawnOverOthersComeOutWhole) {
   }
 }
 
+// Pictures of places given with what changed make the same frames as the
+// same pictures given whole in colours, each of the same box, delay and
+// look: cells written now and then, some written back, the cursor
+// blinking, frames with no change, a palette change, a mode 0x13
+// interlude.
 TEST_F(GifRecordingTest, PicturesGivenWithTheirChangesMakeTheSameFileAsWholePictures) {
   GifRecording withBoxes, whole;
   std::string error;
