@@ -1155,8 +1155,10 @@ int64_t FrameStartUpTo(int64_t ns) { return FrameStartNs(FrameNumberAt(ns)); }
 
 // The images of a recording are compressed beside it, on threads of its
 // own: enough that the small images of text drawn meanwhile need not wait
-// for the large ones of whole screens; the images waiting are few, so
-// that memory stays flat.
+// for the large ones of whole screens, two even where the host has only
+// two cores (one alone makes the recording a fifth slower there); the
+// images waiting are few, so that memory stays flat.
+constexpr int kFewestCompressors = 2;
 constexpr int kMostCompressors = 8;
 
 }  // namespace
@@ -1461,7 +1463,7 @@ bool GifRecording::Start(const std::string& path, int64_t startNs, std::string& 
   }
   const int cores = WorkThreads::HostCores();
   if (cores > 1) {
-    const int compressors = std::min(cores - 1, kMostCompressors);
+    const int compressors = std::clamp(cores - 1, kFewestCompressors, kMostCompressors);
     s.compressors = std::make_unique<WorkThreads>(compressors, static_cast<size_t>(2 * compressors));
     s.out->compressors = s.compressors.get();
   }

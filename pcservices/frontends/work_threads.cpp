@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 WorkThreads::WorkThreads(int threads, size_t room) : room_(std::max<size_t>(1, room)) {
   if (threads <= 0) return;
   // Starting a thread costs its starter a tenth of a millisecond on some
@@ -69,9 +73,16 @@ void WorkThreads::EndWhenDone() {
   jobWaiting_.notify_all();
 }
 
-// Asked once: the host answers from a file each time.
+// The cores the process may run on, which a container or taskset can make
+// fewer than the host has; asked once.
 int WorkThreads::HostCores() {
-  static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  static const int cores = [] {
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  }();
   return cores;
 }
 

@@ -31,7 +31,7 @@ class WorkThreads {
   // for them here, so that idle ones are gone before they are joined.
   void EndWhenDone();
 
-  // The host's cores, at least one.
+  // The cores the process may run on, at least one.
   static int HostCores();
 
  private:
