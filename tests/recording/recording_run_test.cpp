@@ -1,7 +1,8 @@
 // Whole runs that record, headless: the GIFs they leave read back with
 // giflib and compared with headless shots of the same moments; every end
-// of a run, and recordings that cannot be written.
+// of a run, recordings that cannot be written, and a run on one core.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -216,6 +217,59 @@ TEST(RecordedRun, ARecordingThatCannotBeWrittenIsOneLineAndNoFile) {
     std::vector<std::string> after = FolderNames(folder.path());
     after.erase(std::remove(after.begin(), after.end(), ".run"), after.end());
     EXPECT_EQ(after.size(), before.size()) << "a file was left";
+  }
+}
+
+// Runs f with this thread, and so the programs it starts, allowed only the
+// core it is on.
+template <typename F>
+void OnOneCore(F f) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  f();
+  sched_setaffinity(0, sizeof allowed, &allowed);
+}
+
+// A run allowed one core records on the machine's thread, each image
+// compressed as it comes, no thread beside it: the file is the one the
+// recording's threads make.
+TEST(RecordedRun, OneCoreRecordsTheFileThatThreadsMake) {
+  struct Case {
+    const char* name;
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* scenario;
+  };
+  const Case cases[] = {
+      {"the night owl in slow display", ARTVIEW_PATH, {},
+       "key Space\nidle\nkey s Down Down Down Down Down Enter\nidle\nkey Esc\nidle\nkey q\n"},
+      {"a palette change in mode 0x13", RECORDING_PROBE_PATH, {"palette"}, "wait 300\nkey q\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::string onOneCore, onAllCores;
+    for (const bool pinned : {true, false}) {
+      ScratchFolder folder;
+      folder.CopyFilesFrom(DEMO_PACK_PATH);
+      const auto record = [&] {
+        ProgramRun run = RunHeadless(test.program, folder.path(), test.scenario, {{"PCSERVICES_RECORD", "run.gif"}},
+                                     -1, test.arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+      };
+      if (pinned) {
+        OnOneCore(record);
+      } else {
+        record();
+      }
+      ASSERT_EQ(DecodeGif(folder.path() + "/run.gif").error, "");
+      (pinned ? onOneCore : onAllCores) = ReadFileBytes(folder.path() + "/run.gif");
+    }
+    EXPECT_FALSE(onOneCore.empty());
+    EXPECT_TRUE(onOneCore == onAllCores) << "the file made on one core differs";
   }
 }
 
