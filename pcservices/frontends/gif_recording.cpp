@@ -972,7 +972,8 @@ bool WriteInFileTable(GifOutput& out, const Screen& target, Rect rect, const Cha
         anyTransparent = true;
         continue;
       }
-      for (int i = x; i < std::min(x + kShownStretch, to); ++i) {
+      const int end = std::min(x + kShownStretch, to);
+      for (int i = x; i < end; ++i) {
         const uint32_t colour = wanted[i];
         if (colour == lastColour) {
           byte[i] = lastIndex;
@@ -1155,9 +1156,9 @@ int64_t FrameStartUpTo(int64_t ns) { return FrameStartNs(FrameNumberAt(ns)); }
 
 // The images of a recording are compressed beside it, on threads of its
 // own: enough that the small images of text drawn meanwhile need not wait
-// for the large ones of whole screens, two even where the host has only
-// two cores (one alone makes the recording a fifth slower there); the
-// images waiting are few, so that memory stays flat.
+// for the large ones of whole screens, two even where the process may run
+// on only two cores (one alone makes the recording a fifth slower there);
+// the images waiting are few, so that memory stays flat.
 constexpr int kFewestCompressors = 2;
 constexpr int kMostCompressors = 8;
 
@@ -1461,7 +1462,7 @@ bool GifRecording::Start(const std::string& path, int64_t startNs, std::string& 
     error = s.failure;
     return false;
   }
-  const int cores = WorkThreads::HostCores();
+  const int cores = WorkThreads::AllowedCores();
   if (cores > 1) {
     const int compressors = std::clamp(cores - 1, kFewestCompressors, kMostCompressors);
     s.compressors = std::make_unique<WorkThreads>(compressors, static_cast<size_t>(2 * compressors));

@@ -176,7 +176,8 @@ void RunRecordings::Start(RecordingKind kind, const std::string& path, bool pict
     s.lost(error);
     return;
   }
-  if (s.thread == nullptr) s.thread = std::make_unique<WorkThreads>(WorkThreads::HostCores() > 1 ? 1 : 0, kSnapshotsAhead);
+  if (s.thread == nullptr)
+    s.thread = std::make_unique<WorkThreads>(WorkThreads::AllowedCores() > 1 ? 1 : 0, kSnapshotsAhead);
   if (!pictureNow) return;
   // The new recording starts from the picture now, whole.
   s.GiveMachine();

@@ -75,7 +75,7 @@ void WorkThreads::EndWhenDone() {
 
 // The cores the process may run on, which a container or taskset can make
 // fewer than the host has; asked once.
-int WorkThreads::HostCores() {
+int WorkThreads::AllowedCores() {
   static const int cores = [] {
 #ifdef __linux__
     cpu_set_t allowed;

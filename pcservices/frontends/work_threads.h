@@ -32,7 +32,7 @@ class WorkThreads {
   void EndWhenDone();
 
   // The cores the process may run on, at least one.
-  static int HostCores();
+  static int AllowedCores();
 
  private:
   void StartOthers(int count);

@@ -197,7 +197,7 @@ void MakePicture(const PictureJob& job, int dots) {
 // has cores, or files. The queue is short, so memory stays flat however
 // many files there are.
 std::unique_ptr<WorkThreads> StartWorkers(size_t files) {
-  const size_t count = std::clamp<size_t>(WorkThreads::HostCores(), 1, files);
+  const size_t count = std::clamp<size_t>(WorkThreads::AllowedCores(), 1, files);
   return std::make_unique<WorkThreads>(static_cast<int>(count), 2 * count);
 }
 
